@@ -1,0 +1,36 @@
+// The console context: all of the console layer's state in one record,
+// passed by reference. A test builds one on a memory display and scripted
+// keys and runs the whole program in-process.
+#pragma once
+
+#include "console/key_reader.h"
+#include "console/text_channel.h"
+#include "console/text_screen.h"
+#include "platform/display.h"
+#include "platform/file_host.h"
+#include "platform/key_source.h"
+#include "platform/std_streams.h"
+
+namespace vorna::console {
+
+// The host devices; main chooses the concrete ones.
+struct Devices {
+  platform::Display& display;
+  platform::KeySource& keyboard;
+  platform::FileHost& files;
+  platform::StandardStreams& streams;
+};
+
+struct Console {
+  explicit Console(Devices devices) : host(devices) {}
+  Console(const Console&) = delete;
+  Console& operator=(const Console&) = delete;
+
+  Devices host;
+  TextScreen screen;
+  KeyReader keys;
+  ChannelTable channels;
+  bool settings_guard_armed = false;
+};
+
+}  // namespace vorna::console

@@ -1,0 +1,82 @@
+#include "console/program_end.h"
+
+#include <chrono>
+#include <string>
+#include <thread>
+
+#include "console/console.h"
+
+namespace vorna::console {
+namespace {
+
+constexpr std::string_view kCrLf = "\r\n";
+constexpr std::string_view kModuleName = "VORNAV1 ";
+constexpr auto kPauseBeforeKeyWait = std::chrono::milliseconds(250);
+
+// Standard output as plain bytes; on the console they go through the screen
+// model as a teletype, so the screen stays one model.
+void write_standard_output(Console& console, std::string_view bytes) {
+  if (console.host.streams.stdout_is_console()) {
+    write_console_output(console, bytes);
+    present_screen(console);
+  } else {
+    console.host.streams.write_stdout(bytes);
+  }
+}
+
+// The report's key wait: drop what was typed, take one key, show nothing.
+void wait_for_any_key(Console& console) {
+  auto& keyboard = console.host.keyboard;
+  console.keys.held.reset();
+  keyboard.discard_waiting();
+  present_screen(console);
+  while (!keyboard.ended() && !keyboard.stop_requested()) {
+    if (keyboard.take_key(std::chrono::milliseconds(100))) return;
+  }
+}
+
+void close_channels_quietly(Console& console) {
+  try {
+    close_all_channels(console);
+  } catch (const ProgramError&) {
+    // The report is already the program's last word; a second error has no place to go.
+  }
+}
+
+[[noreturn]] void finish(Console& console) {
+  if (console.screen.used) restore_console(console);
+  throw ProgramEnded{};
+}
+
+}  // namespace
+
+void end_program(Console& console) {
+  close_all_channels(console);
+  finish(console);
+}
+
+void report_fatal_error(Console& console, const ProgramError& error) {
+  std::string line(kCrLf);
+  line += error_message(error.number);
+  line += " in line No line number in module ";
+  line += kModuleName;
+  line += " at address ";
+  line += format_location(error.where);
+  line += kCrLf;
+  write_standard_output(console, line);
+  end_after_report(console);
+}
+
+void end_after_report(Console& console) {
+  close_channels_quietly(console);
+  auto& streams = console.host.streams;
+  if (streams.stdin_is_console() && streams.stdout_is_console()) {
+    write_standard_output(console, std::string(kCrLf) + "Hit any key to return to system");
+    std::this_thread::sleep_for(kPauseBeforeKeyWait);
+    wait_for_any_key(console);
+    write_standard_output(console, kCrLf);
+  }
+  finish(console);
+}
+
+}  // namespace vorna::console

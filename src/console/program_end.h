@@ -1,0 +1,22 @@
+// The program's endings: end_program, the fatal-error report, and the tail
+// the report shares with the break ending. Each ends in ProgramEnded; main
+// turns that into exit status 0.
+#pragma once
+
+#include "console/errors.h"
+
+namespace vorna::console {
+
+struct Console;
+
+// Closes the channels, restores the console, ends the program.
+[[noreturn]] void end_program(Console& console);
+
+// The report on standard output, then the ending below.
+[[noreturn]] void report_fatal_error(Console& console, const ProgramError& error);
+
+// Closes the channels without raising, waits for a key when standard input
+// and output are both the console, restores the console and ends.
+[[noreturn]] void end_after_report(Console& console);
+
+}  // namespace vorna::console

@@ -1,0 +1,29 @@
+// Keys from redirected standard input: every byte is the ordinary key of
+// that byte, with scan code 0.
+#pragma once
+
+#include <deque>
+
+#include "platform/key_source.h"
+
+namespace vorna::platform {
+
+class ByteKeySource final : public KeySource {
+ public:
+  explicit ByteKeySource(int fd) : fd_(fd) {}
+
+  std::optional<PcKey> take_key(std::chrono::milliseconds wait) override;
+  bool ended() const override { return ended_ && waiting_.empty(); }
+  bool stop_requested() const override { return false; }
+  void discard_waiting() override;
+
+ private:
+  // Reads what the descriptor has within `wait`; notes its end.
+  void fill(std::chrono::milliseconds wait);
+
+  int fd_;
+  bool ended_ = false;
+  std::deque<unsigned char> waiting_;
+};
+
+}  // namespace vorna::platform

@@ -1,0 +1,58 @@
+// The host's stand-in for the PC colour text display. The console keeps its
+// own model of the 80 x 25 cells; a Display only mirrors that model.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+namespace vorna::platform {
+
+inline constexpr int kScreenColumns = 80;
+inline constexpr int kScreenRows = 25;
+
+// One text cell as the PC colour text buffer holds it.
+struct Cell {
+  std::uint8_t glyph = 0x20;
+  std::uint8_t attribute = 0x07;
+  friend bool operator==(const Cell&, const Cell&) = default;
+};
+
+// Row-major cells, row 1 first.
+using CellGrid = std::array<Cell, kScreenColumns * kScreenRows>;
+
+inline Cell& cell_at(CellGrid& cells, int row, int column) {
+  return cells[static_cast<std::size_t>((row - 1) * kScreenColumns + (column - 1))];
+}
+inline const Cell& cell_at(const CellGrid& cells, int row, int column) {
+  return cells[static_cast<std::size_t>((row - 1) * kScreenColumns + (column - 1))];
+}
+
+// `usual` is the look the host's cursor had before the program started.
+enum class CursorLook : std::uint8_t { hidden, underline, half_block, usual };
+
+// The visible cursor: a cell (1-based) and its look.
+struct CursorView {
+  int row = 1;
+  int column = 1;
+  CursorLook look = CursorLook::hidden;
+  friend bool operator==(const CursorView&, const CursorView&) = default;
+};
+
+// What the display reports when the program takes stock at start.
+struct DisplayStart {
+  int cursor_row = 1;
+  int cursor_column = 1;
+  bool in_text_mode = false;  // already showing the 80 x 25 colour text mode
+};
+
+class Display {
+ public:
+  virtual ~Display() = default;
+  virtual DisplayStart start() = 0;
+  // Brings the host in line with the model, sending only what differs.
+  virtual void present(const CellGrid& cells, const CursorView& cursor) = 0;
+  // Sounds the bell at once.
+  virtual void bell() = 0;
+};
+
+}  // namespace vorna::platform

@@ -1,0 +1,50 @@
+// Keys for tests: a fixed script of PC key pairs. When the script is used up
+// the source reports its end, as redirected input does.
+#pragma once
+
+#include <deque>
+#include <string_view>
+
+#include "platform/key_source.h"
+
+namespace vorna::testing {
+
+class ScriptedKeys final : public platform::KeySource {
+ public:
+  ScriptedKeys() = default;
+  // Every byte as the ordinary key of that byte.
+  explicit ScriptedKeys(std::string_view bytes) { type(bytes); }
+
+  void type(std::string_view bytes) {
+    for (char ch : bytes) keys_.push_back({static_cast<std::uint8_t>(ch), 0});
+  }
+  void press(platform::PcKey key) { keys_.push_back(key); }
+  void extended(std::uint8_t scan) { keys_.push_back({0, scan}); }
+
+  std::optional<platform::PcKey> take_key(std::chrono::milliseconds) override {
+    if (keys_.empty()) return std::nullopt;
+    auto key = keys_.front();
+    keys_.pop_front();
+    ++taken_;
+    return key;
+  }
+  bool ended() const override { return keys_.empty(); }
+  bool stop_requested() const override { return stop_; }
+  void discard_waiting() override {
+    discarded_ += static_cast<int>(keys_.size());
+    keys_.clear();
+  }
+
+  void request_stop() { stop_ = true; }
+  std::size_t remaining() const { return keys_.size(); }
+  int discarded() const { return discarded_; }
+  int taken() const { return taken_; }
+
+ private:
+  std::deque<platform::PcKey> keys_;
+  bool stop_ = false;
+  int discarded_ = 0;
+  int taken_ = 0;
+};
+
+}  // namespace vorna::testing

@@ -1,0 +1,43 @@
+#include "support/test_console.h"
+
+#include "console/program_end.h"
+
+namespace vorna::testing {
+
+TestConsole::TestConsole(TestConsoleOptions options) : TestConsole(own_files, options) {}
+
+TestConsole::TestConsole(platform::FileHost& files, TestConsoleOptions options)
+    : display(options.display_start), console({display, keys, files, streams}) {
+  streams.stdin_console = options.stdin_console;
+  streams.stdout_console = options.stdout_console;
+  console::start_text_screen(console);
+}
+
+bool TestConsole::runs_to_end(const std::function<void(console::Console&)>& body) {
+  try {
+    try {
+      body(console);
+    } catch (const console::ProgramError& error) {
+      console::report_fatal_error(console, error);
+    }
+  } catch (const console::ProgramEnded&) {
+    return true;
+  }
+  return false;
+}
+
+std::string TestConsole::row_text(int row) const {
+  std::string text;
+  for (int column = 1; column <= console.screen.columns; ++column)
+    text += static_cast<char>(console.screen.cell(row, column).glyph);
+  return text;
+}
+
+std::string TestConsole::row_attributes(int row) const {
+  std::string text;
+  for (int column = 1; column <= console.screen.columns; ++column)
+    text += static_cast<char>(console.screen.cell(row, column).attribute);
+  return text;
+}
+
+}  // namespace vorna::testing

@@ -1,0 +1,55 @@
+// A whole console on memory devices: the memory display, scripted keys,
+// captured standard output and the host's own file layer.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "console/console.h"
+#include "platform/memory_display.h"
+#include "support/scripted_keys.h"
+
+namespace vorna::testing {
+
+class CapturedStreams final : public platform::StandardStreams {
+ public:
+  bool stdin_is_console() const override { return stdin_console; }
+  bool stdout_is_console() const override { return stdout_console; }
+  void write_stdout(std::string_view bytes) override { output.append(bytes); }
+
+  bool stdin_console = true;
+  bool stdout_console = true;
+  std::string output;
+};
+
+struct TestConsoleOptions {
+  bool stdin_console = true;
+  bool stdout_console = true;
+  platform::DisplayStart display_start{};
+};
+
+class TestConsole {
+ public:
+  explicit TestConsole(TestConsoleOptions options = {});
+  explicit TestConsole(platform::FileHost& files, TestConsoleOptions options = {});
+
+  console::Console& operator*() { return console; }
+
+  // Runs `body`; true when it ended the program (ProgramEnded), false when
+  // it returned. A ProgramError escaping `body` runs the fatal-error report,
+  // as main does.
+  bool runs_to_end(const std::function<void(console::Console&)>& body);
+
+  // Row `row` of the model as bytes, and its attributes.
+  std::string row_text(int row) const;
+  std::string row_attributes(int row) const;
+
+  platform::MemoryDisplay display;
+  ScriptedKeys keys;
+  CapturedStreams streams;
+  platform::PosixFileHost own_files;
+  console::Console console;
+};
+
+}  // namespace vorna::testing
