@@ -1,0 +1,29 @@
+/* Starts a program and reports its pid, exit status and peak resident
+ * memory on a descriptor. Linux carries the pre-exec image's peak into the
+ * exec'ed program's ru_maxrss, so the program must be forked from a process
+ * as small as this one, not from the Python interpreter.
+ * Usage: spawn_probe REPORT_FD program [argument ...] */
+#include <stdio.h>
+#include <stdlib.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+int main(int argc, char **argv) {
+  if (argc < 3) return 127;
+  int report = atoi(argv[1]);
+  pid_t child = fork();
+  if (child < 0) return 127;
+  if (child == 0) {
+    close(report);
+    execvp(argv[2], argv + 2);
+    _exit(127);
+  }
+  dprintf(report, "pid %d\n", (int)child);
+  int status = 0;
+  struct rusage usage;
+  while (wait4(child, &status, 0, &usage) < 0) {
+  }
+  dprintf(report, "status %d maxrss %ld\n", status, usage.ru_maxrss);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
