@@ -35,7 +35,7 @@ TEST(Settings, ReadsTheFirstTwoLines) {
       {"LF line ends", "C:\\RA\nY\n", false, "", ""},
       {"CR line ends", "C:\\RA\rY\r", true, "C:\\RA", "Y"},
       {"75-byte line, spaces around byte 70",
-       std::string(66, 'd') + "    " + "  zzz\r\n \r\n", true, std::string(66, 'd'), ""},
+       std::string(66, 'd') + "    " + "zzzzz\r\n \r\n", true, std::string(66, 'd'), ""},
       {"leading spaces and tab kept", "  \tC:\\RA  \r\ny\r\n", true, "  \tC:\\RA", "y"},
       {"all spaces", "    \r\nY\r\n", true, "", "Y"},
       {"y and more letters", "dir\r\nyes please\r\n", true, "dir", "y"},
