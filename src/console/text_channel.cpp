@@ -232,8 +232,7 @@ void open_input(Console& console, int number, std::string_view name, std::source
   add_channel(console, std::move(channel), where);
 }
 
-void open_append(Console& console, int number, std::string_view name,
-                 std::source_location where) {
+void open_append(Console& console, int number, std::string_view name, std::source_location where) {
   check_free_number(console, number, name, where);
   DosName resolved = resolve_or_raise(console, name, where);
   for (const auto& [open_number, open_channel] : console.channels.open)

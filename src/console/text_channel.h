@@ -39,9 +39,9 @@ struct TextChannel {
   platform::HostHandle handle = -1;
   std::string name;  // the resolved full name
   std::array<char, kChannelBufferSize> buffer{};
-  std::size_t count = 0;     // input: bytes the last read put into buffer
-  std::size_t position = 0;  // input: next byte to hand out; append: bytes waiting
-  bool has_data = true;      // input: false for good once the data has ended
+  std::size_t count = 0;         // input: bytes the last read put into buffer
+  std::size_t position = 0;      // input: next byte to hand out; append: bytes waiting
+  bool has_data = true;          // input: false for good once the data has ended
   std::int64_t file_offset = 0;  // input: next byte to read; append: where buffer goes
   AppendOrigin origin;           // append only
 };

@@ -15,24 +15,29 @@ constexpr int kPauseChannel = 3;
 
 // The BBS's colour code: Ctrl-K, "[", background and foreground digit.
 #define COLOUR(digits) "\x0B[" digits
+#define RULE5 "\xC4\xC4\xC4\xC4\xC4"
+#define RULE10 RULE5 RULE5
 
 constexpr std::string_view kFormFeedLine = "\x0C";
 
+// clang-format off
 constexpr std::string_view kHeaderLine =
-    "\x07" COLOUR("01") "\xC4\xC4\xC4\xC4\xC4" COLOUR("08") "[" COLOUR("0b") "Message" COLOUR(
-        "01") "-" COLOUR("0b") "From" COLOUR("01") "-" COLOUR("0b") "SysOp" COLOUR("08") "]" COLOUR("01")
-    "\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4"
-    "\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4"
-    "\xC4\xC4\xC4\xC4\xC4" COLOUR("03");
+    "\x07" COLOUR("01") RULE5
+    COLOUR("08") "[" COLOUR("0b") "Message" COLOUR("01") "-" COLOUR("0b") "From"
+    COLOUR("01") "-" COLOUR("0b") "SysOp" COLOUR("08") "]"
+    COLOUR("01") RULE10 RULE10 RULE10 RULE10 RULE10 "\xC4"
+    COLOUR("03");
 
 constexpr std::string_view kTrailerLine =
-    COLOUR("01") "\xC4\xC4\xC4\xC4\xC4" COLOUR("08") "[" COLOUR("0b") "Press" COLOUR("01") "-" COLOUR(
-        "07") "<" COLOUR("0d") "Enter" COLOUR("07") ">" COLOUR("08") "]" COLOUR("01")
-    "\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4"
-    "\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4"
-    "\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4";
+    COLOUR("01") RULE5
+    COLOUR("08") "[" COLOUR("0b") "Press" COLOUR("01") "-" COLOUR("07") "<"
+    COLOUR("0d") "Enter" COLOUR("07") ">" COLOUR("08") "]"
+    COLOUR("01") RULE10 RULE10 RULE10 RULE10 RULE10 RULE5 "\xC4";
+// clang-format on
 
 #undef COLOUR
+#undef RULE5
+#undef RULE10
 
 static_assert(kHeaderLine.size() == 117);
 static_assert(kTrailerLine.size() == 112);

@@ -14,16 +14,16 @@ namespace vorna::platform {
 
 enum class HostStatus : std::uint8_t {
   ok,
-  not_found,        // the file itself is missing
-  no_directory,     // a directory of the path is missing or not a directory
-  access_denied,    // permissions, a directory opened as a file
-  lock_violation,   // another process holds a conflicting lock
-  read_only_fs,     // the file system is mounted read-only
-  directory_full,   // no room for a new directory entry
-  disk_full,        // no room for the data
-  device_error,     // a hard I/O failure
+  not_found,       // the file itself is missing
+  no_directory,    // a directory of the path is missing or not a directory
+  access_denied,   // permissions, a directory opened as a file
+  lock_violation,  // another process holds a conflicting lock
+  read_only_fs,    // the file system is mounted read-only
+  directory_full,  // no room for a new directory entry
+  disk_full,       // no room for the data
+  device_error,    // a hard I/O failure
   name_too_long,
-  no_handle,        // no free file descriptor
+  no_handle,  // no free file descriptor
   other,
 };
 
@@ -49,8 +49,8 @@ class FileHost {
   virtual HostStatus create(const std::string& path, HostHandle& handle) = 0;
   virtual HostStatus remove(const std::string& path) = 0;
 
-  virtual HostStatus read_at(HostHandle handle, std::int64_t offset, char* buffer,
-                             std::size_t size, std::size_t& got) = 0;
+  virtual HostStatus read_at(HostHandle handle, std::int64_t offset, char* buffer, std::size_t size,
+                             std::size_t& got) = 0;
   // `written` is what the host stored, also when it then failed.
   virtual HostStatus write_at(HostHandle handle, std::int64_t offset, const char* data,
                               std::size_t size, std::size_t& written) = 0;

@@ -10,8 +10,19 @@
 
 namespace vorna::testing {
 
-enum class HostCall { locate, open_read, open_read_write, create, remove, read_at, write_at, size,
-                      truncate, sync, close };
+enum class HostCall {
+  locate,
+  open_read,
+  open_read_write,
+  create,
+  remove,
+  read_at,
+  write_at,
+  size,
+  truncate,
+  sync,
+  close
+};
 
 class FaultyFileHost final : public platform::FileHost {
  public:
@@ -40,9 +51,8 @@ class FaultyFileHost final : public platform::FileHost {
   platform::HostStatus remove(const std::string& path) override;
   platform::HostStatus read_at(platform::HostHandle handle, std::int64_t offset, char* buffer,
                                std::size_t size, std::size_t& got) override;
-  platform::HostStatus write_at(platform::HostHandle handle, std::int64_t offset,
-                                const char* data, std::size_t size,
-                                std::size_t& written) override;
+  platform::HostStatus write_at(platform::HostHandle handle, std::int64_t offset, const char* data,
+                                std::size_t size, std::size_t& written) override;
   platform::HostStatus size(platform::HostHandle handle, std::int64_t& bytes) override;
   platform::HostStatus truncate(platform::HostHandle handle, std::int64_t length) override;
   platform::HostStatus sync(platform::HostHandle handle) override;

@@ -14,8 +14,7 @@
 namespace vorna::testing {
 
 struct FileScene {
-  explicit FileScene(TestConsoleOptions options = {.stdin_console = false,
-                                                   .stdout_console = false})
+  explicit FileScene(TestConsoleOptions options = {.stdin_console = false, .stdout_console = false})
       : t(host, options) {}
 
   TempDir dir;

@@ -1,8 +1,8 @@
-#include <gtest/gtest.h>
+#include "console/dos_names.h"
 
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include "console/dos_names.h"
 #include "platform/file_host.h"
 #include "support/temp_dir.h"
 
@@ -35,7 +35,9 @@ TEST(DosNames, ResolvesOrRefusesEachName) {
       {"\\NODE1.RA", 0, "C:\\NODE1.RA", {"NODE1.RA"}},
       {"\\", 0, "C:\\", {}},
       {"caf\x82", 0, "C:\\HOME\\BBS\\CAF\x82", {"home", "Bbs", "caf\x82"}},
-      {"\\" + long_part + "\\ab.cd", 0, "C:\\" + std::string(120, 'A') + "\\AB.CD",
+      {"\\" + long_part + "\\ab.cd",
+       0,
+       "C:\\" + std::string(120, 'A') + "\\AB.CD",
        {long_part, "ab.cd"}},
       {"\\" + long_part + "\\abc.de", 64, "", {}},  // 130 bytes
       {"\\..\\x", 76, "", {}},
@@ -45,7 +47,11 @@ TEST(DosNames, ResolvesOrRefusesEachName) {
       {"1:x", 64, "", {}},
       {"*.cfg", 64, "", {}},
       {"a?b", 64, "", {}},
-      {"a\x01" "b", 64, "", {}},
+      {"a\x01"
+       "b",
+       64,
+       "",
+       {}},
       {"a\tb", 64, "", {}},
       {std::string("a\0b", 3), 64, "", {}},
       {"lpt1:", 64, "", {}},

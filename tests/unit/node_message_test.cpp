@@ -1,11 +1,11 @@
-#include <gtest/gtest.h>
+#include "nodemsg/node_message.h"
 
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <filesystem>
 
 #include "console/text_channel.h"
-#include "nodemsg/node_message.h"
 #include "support/file_scene.h"
 
 namespace vorna {
@@ -25,8 +25,8 @@ const std::string kHeader = "\x07" + cc("01") + rule(5) + cc("08") + "[" + cc("0
                             cc("01") + "-" + cc("0b") + "From" + cc("01") + "-" + cc("0b") +
                             "SysOp" + cc("08") + "]" + cc("01") + rule(51) + cc("03");
 const std::string kTrailer = cc("01") + rule(5) + cc("08") + "[" + cc("0b") + "Press" + cc("01") +
-                             "-" + cc("07") + "<" + cc("0d") + "Enter" + cc("07") + ">" +
-                             cc("08") + "]" + cc("01") + rule(56);
+                             "-" + cc("07") + "<" + cc("0d") + "Enter" + cc("07") + ">" + cc("08") +
+                             "]" + cc("01") + rule(56);
 
 std::string message_of(const std::vector<std::string>& lines) {
   std::string bytes = "\x0C\r\n" + kHeader + "\r\n";
@@ -43,9 +43,8 @@ nodemsg::MessageLines lines_of(std::initializer_list<std::pair<int, std::string>
 // Runs the writer to its end; the fatal-error report, if any, is in output.
 bool write_message(FileScene& s, const nodemsg::Settings& settings,
                    const nodemsg::MessageLines& lines, int node) {
-  return s.t.runs_to_end([&](console::Console& c) {
-    nodemsg::write_node_message(c, settings, lines, node);
-  });
+  return s.t.runs_to_end(
+      [&](console::Console& c) { nodemsg::write_node_message(c, settings, lines, node); });
 }
 
 TEST(NodeMessage, FramesAreTheirExactLengths) {
@@ -74,22 +73,56 @@ struct WriteCase {
 TEST(NodeMessage, AppendsTheFramedMessage) {
   const std::string spaces = "   ";
   const WriteCase cases[] = {
-      {"one line of 5 bytes", {"nodes", ""}, lines_of({{1, "Hello"}}), 1, "", "",
+      {"one line of 5 bytes",
+       {"nodes", ""},
+       lines_of({{1, "Hello"}}),
+       1,
+       "",
+       "",
        message_of({"Hello"})},
       {"no lines", {"nodes", "n"}, {}, 2, "", "", message_of({})},
-      {"slots in order, spaces kept", {"nodes", ""},
-       lines_of({{1, "one"}, {2, spaces}, {3, std::string(300, 'L')}}), 3, "", "",
+      {"slots in order, spaces kept",
+       {"nodes", ""},
+       lines_of({{1, "one"}, {2, spaces}, {3, std::string(300, 'L')}}),
+       3,
+       "",
+       "",
        message_of({"one", spaces, std::string(300, 'L')})},
-      {"pause code", {"nodes", "y"}, lines_of({{1, "Hi"}}), 1, "\x01rest\r\nmore\r\n", "",
+      {"pause code",
+       {"nodes", "y"},
+       lines_of({{1, "Hi"}}),
+       1,
+       "\x01rest\r\nmore\r\n",
+       "",
        message_of({"Hi"}) + "\x01\r\n"},
-      {"pause code Y, space in VORNA.DAT", {"nodes", "Y"}, {}, 1, " \x01\r\n", "",
+      {"pause code Y, space in VORNA.DAT",
+       {"nodes", "Y"},
+       {},
+       1,
+       " \x01\r\n",
+       "",
        message_of({}) + "\r\n"},
-      {"trailing backslash on the directory", {"nodes\\", ""}, lines_of({{1, "x"}}), 2, "", "",
+      {"trailing backslash on the directory",
+       {"nodes\\", ""},
+       lines_of({{1, "x"}}),
+       2,
+       "",
+       "",
        message_of({"x"})},
-      {"directory in another case", {"NODES", ""}, lines_of({{1, "x"}}), 1, "", "",
+      {"directory in another case",
+       {"NODES", ""},
+       lines_of({{1, "x"}}),
+       1,
+       "",
+       "",
        message_of({"x"})},
-      {"behind an existing message", {"nodes", ""}, lines_of({{1, "B"}}), 1, "",
-       message_of({"A"}), message_of({"A"}) + message_of({"B"})},
+      {"behind an existing message",
+       {"nodes", ""},
+       lines_of({{1, "B"}}),
+       1,
+       "",
+       message_of({"A"}),
+       message_of({"A"}) + message_of({"B"})},
       {"over a final Ctrl-Z", {"nodes", ""}, {}, 1, "", "old\x1A", "old" + message_of({})},
   };
   for (const auto& row : cases) {
@@ -129,7 +162,9 @@ struct FailureCase {
 
 TEST(NodeMessage, AFailureLeavesTheNodeFileAsItWas) {
   std::string before(300, 'p');
-  before += "\x1A" "zz";  // the message starts at the Ctrl-Z and overwrites "zz"
+  before +=
+      "\x1A"
+      "zz";  // the message starts at the Ctrl-Z and overwrites "zz"
   auto vorna_dat = [](std::string bytes) {
     return [bytes](FileScene& s) { write_file(s.dir / "VORNA.DAT", bytes); };
   };
@@ -141,9 +176,8 @@ TEST(NodeMessage, AFailureLeavesTheNodeFileAsItWas) {
   };
   const FailureCase cases[] = {
       {"missing directory", "nope", "", [](FileScene&) {}, "Path not found"},
-      {"read-only node file", "nodes", "", host_fails(HostCall::open_read_write,
-                                                      HostStatus::access_denied),
-       "Path/File access error"},
+      {"read-only node file", "nodes", "",
+       host_fails(HostCall::open_read_write, HostStatus::access_denied), "Path/File access error"},
       {"bad byte in the name", "no+des", "", [](FileScene&) {}, "Bad file name"},
       {"VORNA.DAT missing", "nodes", "y", [](FileScene&) {}, "File not found"},
       {"VORNA.DAT empty", "nodes", "y", vorna_dat(""), "Input past end of file"},
@@ -157,9 +191,8 @@ TEST(NodeMessage, AFailureLeavesTheNodeFileAsItWas) {
        "Disk full"},
       {"device error on the second block", "nodes", "",
        host_fails(HostCall::write_at, HostStatus::device_error, 2), "Device I/O error"},
-      {"commit fails at the end", "nodes", "y", host_fails(HostCall::sync,
-                                                           HostStatus::device_error),
-       "Device I/O error"},
+      {"commit fails at the end", "nodes", "y",
+       host_fails(HostCall::sync, HostStatus::device_error), "Device I/O error"},
       {"putting back fails too", "nodes", "",
        [](FileScene& s) {
          s.host.fail(HostCall::write_at, HostStatus::lock_violation, 2);

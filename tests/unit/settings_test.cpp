@@ -1,10 +1,10 @@
-#include <gtest/gtest.h>
+#include "flow/settings.h"
 
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include "console/text_channel.h"
 #include "flow/run_program.h"
-#include "flow/settings.h"
 #include "support/file_scene.h"
 
 namespace vorna {
@@ -28,14 +28,17 @@ struct SettingsCase {
 TEST(Settings, ReadsTheFirstTwoLines) {
   const SettingsCase cases[] = {
       {"empty file", "", true, "", ""},
-      {"Ctrl-Z first", "\x1A" "C:\\RA\r\nY\r\n", true, "", ""},
+      {"Ctrl-Z first",
+       "\x1A"
+       "C:\\RA\r\nY\r\n",
+       true, "", ""},
       {"one line", "C:\\RA", false, "", ""},
       {"one line with CR LF", "C:\\RA\r\n", false, "", ""},
       {"CR LF only", "\r\n", false, "", ""},
       {"LF line ends", "C:\\RA\nY\n", false, "", ""},
       {"CR line ends", "C:\\RA\rY\r", true, "C:\\RA", "Y"},
-      {"75-byte line, spaces around byte 70",
-       std::string(66, 'd') + "    " + "zzzzz\r\n \r\n", true, std::string(66, 'd'), ""},
+      {"75-byte line, spaces around byte 70", std::string(66, 'd') + "    " + "zzzzz\r\n \r\n",
+       true, std::string(66, 'd'), ""},
       {"leading spaces and tab kept", "  \tC:\\RA  \r\ny\r\n", true, "  \tC:\\RA", "y"},
       {"all spaces", "    \r\nY\r\n", true, "", "Y"},
       {"y and more letters", "dir\r\nyes please\r\n", true, "dir", "y"},

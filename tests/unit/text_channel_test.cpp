@@ -1,6 +1,7 @@
-#include <gtest/gtest.h>
+#include "console/text_channel.h"
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -8,7 +9,6 @@
 
 #include "console/errors.h"
 #include "console/program_end.h"
-#include "console/text_channel.h"
 #include "support/fake_file_host.h"
 #include "support/temp_dir.h"
 #include "support/test_console.h"
@@ -56,17 +56,25 @@ TEST_F(ChannelTest, ReadsLinesByTheLineRules) {
       {"LF run then CR", "AB\n\n\rCD\r", {"AB\n\n\rCD"}},
       {"second CR ends", "AB\n\r\rCD", {"AB\n\r", "CD"}},
       {"CR CR LF", "AB\r\r\n", {"AB", ""}},
-      {"Ctrl-Z ends data", "AB\x1A" "CD\r\n", {"AB"}},
+      {"Ctrl-Z ends data",
+       "AB\x1A"
+       "CD\r\n",
+       {"AB"}},
       {"CR then Ctrl-Z", "AB\r\x1A", {"AB"}},
       {"empty file", "", {}},
-      {"Ctrl-Z first", "\x1A" "AB\r\n", {}},
+      {"Ctrl-Z first",
+       "\x1A"
+       "AB\r\n",
+       {}},
       {"CR LF only", "\r\n", {""}},
       {"NUL dropped", std::string("A\0B\0\r\n", 6), {"AB"}},
       {"LF alone", "\n", {"\n"}},
       {"line over a buffer", std::string(600, 'y') + "\r\nZ", {std::string(600, 'y'), "Z"}},
       {"LF in the next buffer", x511 + "\r\nZ", {x511, "Z"}},
       {"put back across a buffer", x511 + "\rZ", {x511, "Z"}},
-      {"Ctrl-Z in the second buffer", std::string(700, 'w') + "\x1A" "more",
+      {"Ctrl-Z in the second buffer",
+       std::string(700, 'w') + "\x1A"
+                               "more",
        {std::string(700, 'w')}},
   };
   for (const auto& lc : cases) {
@@ -156,12 +164,8 @@ TEST_F(ChannelTest, RealRefusalsAtOpen) {
     int input_error;
     int append_error;
   } cases[] = {
-      {"missing.txt", 53, 0},
-      {"nodir\\f.txt", 76, 76},
-      {"adir", 75, 75},
-      {"x*.txt", 64, 64},
-      {"E:\\f.txt", 68, 68},
-      {"locked", 70, 70},
+      {"missing.txt", 53, 0}, {"nodir\\f.txt", 76, 76}, {"adir", 75, 75},
+      {"x*.txt", 64, 64},     {"E:\\f.txt", 68, 68},    {"locked", 70, 70},
   };
   // Another open file description holding a write lock, as another program would.
   int holder = ::open((dir / "locked").c_str(), O_RDWR);
@@ -196,7 +200,10 @@ TEST_F(ChannelTest, AppendsAtTheFirstCtrlZOfTheTailOrAtTheEnd) {
       {"Ctrl-Z at 900 and 950", marks, 900},
       {"Ctrl-Z only before the tail", early, 1000},
       {"one final Ctrl-Z", "abc\x1A", 3},
-      {"short file, Ctrl-Z first", "\x1A" "abc", 0},
+      {"short file, Ctrl-Z first",
+       "\x1A"
+       "abc",
+       0},
   };
   const std::string text = "12345678";
   for (const auto& row : cases) {
@@ -283,7 +290,8 @@ TEST_F(ChannelTest, MapsWriteReadAndCommitFailures) {
     EXPECT_TRUE(c.channels.open.empty());
   }
   for (auto [status, error] : {std::pair{HostStatus::device_error, 57},
-                               {HostStatus::lock_violation, 70}, {HostStatus::other, 75}}) {
+                               {HostStatus::lock_violation, 70},
+                               {HostStatus::other, 75}}) {
     console::open_input(c, 1, "in.txt");
     host.fail(HostCall::read_at, status, host.calls(HostCall::read_at) + 1);
     EXPECT_EQ(error_of([&] { console::at_end(c, 1); }), error);
