@@ -244,6 +244,9 @@ void open_append(Console& console, int number, std::string_view name, std::sourc
   if (status == HostStatus::not_found) {
     status = files.create(channel.origin.host_path, channel.handle);
     channel.origin.created = status == HostStatus::ok;
+    // Made by another program since the lookup: opened, and not ours to remove.
+    if (status == HostStatus::exists)
+      status = files.open_read_write(channel.origin.host_path, channel.handle);
   } else if (status == HostStatus::ok) {
     status = files.open_read_write(channel.origin.host_path, channel.handle);
   }

@@ -161,7 +161,7 @@ HostStatus PosixFileHost::create(const std::string& path, HostHandle& handle) {
   int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
   if (fd < 0) {
     const int error = errno;
-    if (error == EEXIST) return open_read_write(path, handle);
+    if (error == EEXIST) return HostStatus::exists;
     // No room for the data here means no room for the new entry.
     if (error == ENOSPC || error == EDQUOT) return HostStatus::directory_full;
     return status_of(error);

@@ -24,6 +24,7 @@ enum class HostStatus : std::uint8_t {
   device_error,    // a hard I/O failure
   name_too_long,
   no_handle,  // no free file descriptor
+  exists,     // create found the name already taken
   other,
 };
 
@@ -44,8 +45,8 @@ class FileHost {
 
   virtual HostStatus open_read(const std::string& path, HostHandle& handle) = 0;
   virtual HostStatus open_read_write(const std::string& path, HostHandle& handle) = 0;
-  // A new, empty file opened for reading and writing; ok also when it
-  // appeared meanwhile and could be opened.
+  // A new, empty file opened for reading and writing; `exists` when the
+  // name was taken meanwhile.
   virtual HostStatus create(const std::string& path, HostHandle& handle) = 0;
   virtual HostStatus remove(const std::string& path) = 0;
 
