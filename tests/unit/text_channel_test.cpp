@@ -183,6 +183,32 @@ TEST_F(ChannelTest, RealRefusalsAtOpen) {
   EXPECT_EQ(read_file(dir / "locked"), "held");
 }
 
+// File modes stop root from nothing, so these run only for other users; the
+// failing host covers the same refusals everywhere.
+TEST_F(ChannelTest, FileModesRefuseAccess) {
+  if (::geteuid() == 0) GTEST_SKIP() << "file modes do not bind root";
+  const struct {
+    const char* name;
+    mode_t mode;
+    int input_error;
+    int append_error;
+  } cases[] = {
+      {"readonly.ra", 0444, 0, 75},
+      {"writeonly.ra", 0200, 75, 75},
+      {"noaccess.ra", 0000, 75, 75},
+  };
+  for (const auto& row : cases) {
+    SCOPED_TRACE(row.name);
+    write_file(dir / row.name, "old");
+    ::chmod((dir / row.name).c_str(), row.mode);
+    EXPECT_EQ(error_of([&] { console::open_input(c, 1, row.name); }), row.input_error);
+    console::close_all_channels(c);
+    EXPECT_EQ(error_of([&] { console::open_append(c, 2, row.name); }), row.append_error);
+    ::chmod((dir / row.name).c_str(), 0644);
+    EXPECT_EQ(read_file(dir / row.name), "old");
+  }
+}
+
 // Appends "X" + CR LF-sized text to `before` and gives the file afterwards.
 struct AppendCase {
   const char* label;
