@@ -255,6 +255,7 @@ void open_append(Console& console, int number, std::string_view name, std::sourc
   status = find_append_position(console, channel);
   if (status != HostStatus::ok) {
     files.close(channel.handle);
+    if (channel.origin.created) files.remove(channel.origin.host_path);
     raise_error(error_for(kReadErrors, status), where);
   }
   channel.number = number;
