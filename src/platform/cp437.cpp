@@ -50,8 +50,7 @@ std::optional<std::uint8_t> cp437_byte(char32_t code_point) {
     return static_cast<std::uint8_t>(code_point);
   }
   for (int byte = 0x80; byte <= 0xFF; ++byte)
-    if (kGlyphs[static_cast<std::size_t>(byte)] == code_point)
-      return static_cast<std::uint8_t>(byte);
+    if (kGlyphs[static_cast<std::size_t>(byte)] == code_point) return static_cast<std::uint8_t>(byte);
   return std::nullopt;
 }
 
