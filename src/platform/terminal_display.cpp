@@ -182,7 +182,8 @@ void TerminalDisplay::begin_full_redraw(std::string& out) {
   pen_ = Pen{};
   if (caps_.sgr0.empty()) pen_.reset();
   out += caps_.clear;
-  at_row_ = at_column_ = caps_.clear.empty() ? 0 : 1;
+  // clear also homes the cursor, but a move costs little and trusts less.
+  at_row_ = at_column_ = 0;
   shown_valid_ = true;
 }
 
