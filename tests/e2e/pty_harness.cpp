@@ -82,7 +82,14 @@ PtyRun::PtyRun(PtyOptions options) : screen_(options.rows, options.columns) {
 
 PtyRun::PtyRun(const std::function<int()>& body, PtyOptions options)
     : screen_(options.rows, options.columns) {
-  start([&] { _exit(body()); }, options);
+  start(
+      [&] {
+        setenv("TERM", options.term.c_str(), 1);
+        setenv("LANG", options.lang.c_str(), 1);
+        if (chdir(options.directory.c_str()) != 0) _exit(126);
+        _exit(body());
+      },
+      options);
 }
 
 void PtyRun::start(const std::function<void()>& exec_child, const PtyOptions& options) {
