@@ -79,6 +79,7 @@ TerminalDisplay::Capabilities TerminalDisplay::read_capabilities(const Terminfo&
   caps.bel = t.text("bel");
   if (caps.bel.empty()) caps.bel.push_back('\a');
   caps.clear = t.text("clear");
+  caps.enacs = t.text("enacs");
   caps.smacs = t.text("smacs");
   caps.rmacs = t.text("rmacs");
   caps.smam = t.text("smam");
@@ -128,7 +129,8 @@ DisplayStart TerminalDisplay::start() {
   if (!started_) {
     started_ = true;
     // The keypad then sends the strings terminfo lists for its keys.
-    send(caps_.smkx);
+    // Some terminals offer line drawing only after enacs has named the set.
+    send(caps_.smkx + (utf8_ ? std::string() : caps_.enacs));
     arm_crash_restore_output(fd_, reset_sequence());
   }
   return {1, 1, false};
@@ -144,6 +146,8 @@ void TerminalDisplay::present(const CellGrid& cells, const CursorView& cursor) {
   bool everything = !shown_valid_;
   if (everything) begin_full_redraw(out);
   draw_cells(out, cells, everything);
+  // Between frames the terminal is always in its normal character set.
+  leave_line_drawing(out);
   place_cursor(out, cursor);
   send(out);
 }
@@ -166,7 +170,7 @@ void TerminalDisplay::finish() noexcept {
 // The state the shell expects, as one string; also what a crash sends.
 std::string TerminalDisplay::reset_sequence() const {
   std::string out;
-  if (in_line_drawing_) out += caps_.rmacs;
+  if (!utf8_) out += caps_.rmacs;
   out += caps_.sgr0;
   out += caps_.se;
   out += caps_.cnorm;

@@ -60,7 +60,7 @@ class TerminalDisplay final : public Display {
 
   struct Capabilities {
     std::string sgr0, bold, blink, civis, cnorm, se, smkx, rmkx, bel, clear;
-    std::string smacs, rmacs, smam, rmam;
+    std::string enacs, smacs, rmacs, smam, rmam;
     std::string underline_cursor, block_cursor;  // Ss 4 and Ss 2
     std::array<std::string, 16> setaf;
     std::array<std::string, 8> setab;

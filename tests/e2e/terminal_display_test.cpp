@@ -246,8 +246,9 @@ struct FallbackCase {
 // single ones), or ASCII where it has none; other glyphs as '?'.
 TEST(TerminalDisplay, FallsBackWithoutUtf8) {
   const std::string bytes = "\xDA\xC4\xBF\xC9\xCD\xBBqA\x82\x01\xFF\xB3x\xC5";
-  for (const auto& [term, expected] : {FallbackCase{"xterm-256color", U"┌─┐┌─┐qA?? │x┼"},
-                                       FallbackCase{"sun", U"+-++-+qA?? |x+"}}) {
+  for (const auto& [term, expected] :
+       {FallbackCase{"xterm-256color", U"┌─┐┌─┐qA?? │x┼"},
+        FallbackCase{"tmux-256color", U"┌─┐┌─┐qA?? │x┼"}, FallbackCase{"sun", U"+-++-+qA?? |x+"}}) {
     SCOPED_TRACE(term);
     DisplayOnPty pty(term, 25, 80, false);
     auto cells = blank_grid();
