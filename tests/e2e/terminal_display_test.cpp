@@ -8,13 +8,16 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <csignal>
 #include <mutex>
 #include <thread>
 
+#include "e2e/pty_harness.h"
 #include "e2e/terminal_emulator.h"
 #include "platform/cp437.h"
 #include "platform/signals.h"
+#include "platform/tty_session.h"
 
 namespace vorna::e2e {
 namespace {
@@ -261,8 +264,7 @@ TEST(TerminalDisplay, FallsBackWithoutUtf8) {
   }
 }
 
-TEST(TerminalDisplay, ShowsThePartThatFitsThenAllAfterAResize) {
-  platform::install_signal_handlers();
+TEST(TerminalDisplay, ShowsThePartThatFitsOnASmallTerminal) {
   DisplayOnPty pty("xterm-256color", 10, 40);
   auto cells = lettered_grid();
   pty.present(cells, {20, 60, CursorLook::underline});
@@ -272,16 +274,47 @@ TEST(TerminalDisplay, ShowsThePartThatFitsThenAllAfterAResize) {
           << row << "," << column;
   EXPECT_EQ(pty.screen().cursor().row, 10);
   EXPECT_EQ(pty.screen().cursor().column, 40);
+}
 
-  pty.resize(25, 80);
-  std::raise(SIGWINCH);
-  EXPECT_GT(pty.present(cells, {20, 60, CursorLook::underline}), 2000u);
-  for (int row = 1; row <= 25; ++row) EXPECT_EQ(pty.screen().row_text(row).size(), 80u) << row;
-  EXPECT_EQ(pty.screen().cell(25, 80).glyph, platform::cell_at(cells, 25, 80).glyph);
-  EXPECT_EQ(pty.screen().cell(1, 1).glyph, platform::cell_at(cells, 1, 1).glyph);
-  EXPECT_EQ(pty.screen().cursor().row, 20);
-  EXPECT_EQ(pty.screen().cursor().column, 60);
-  for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGWINCH}) std::signal(signal, SIG_DFL);
+// In a child whose terminal really changes size: SIGWINCH, then the next
+// present draws the whole frame again at the new size.
+int present_before_and_after_a_key() {
+  platform::install_signal_handlers();
+  auto session = platform::TtySession::open();
+  if (!session) return 3;
+  auto display = platform::TerminalDisplay::open(session->fd());
+  if (!display) return 4;
+  display->start();
+  auto cells = lettered_grid();
+  display->present(cells, {20, 60, CursorLook::underline});
+  char key = 0;
+  ssize_t got;
+  do got = read(session->fd(), &key, 1);  // SIGWINCH interrupts the read
+  while (got < 0 && errno == EINTR);
+  if (got != 1) return 5;
+  display->present(cells, {20, 60, CursorLook::underline});
+  display->finish();
+  return 0;
+}
+
+TEST(TerminalDisplay, RedrawsEverythingAfterTheTerminalGrows) {
+  PtyRun run(present_before_and_after_a_key, {.rows = 10, .columns = 40});
+  auto cells = lettered_grid();
+  auto corner = platform::cell_at(cells, 10, 40).glyph;
+  ASSERT_TRUE(run.wait_until([&](const TerminalEmulator& s) {
+    return s.cell(10, 40).glyph == static_cast<char32_t>(corner);
+  }));
+  run.resize(25, 80);
+  run.send("x");
+  auto status = run.wait_for_exit();
+  ASSERT_TRUE(status && status->exited);
+  EXPECT_EQ(status->code, 0);
+  for (int row = 1; row <= 25; ++row)
+    for (int column = 1; column <= 80; ++column)
+      ASSERT_EQ(run.screen().cell(row, column).glyph, platform::cell_at(cells, row, column).glyph)
+          << row << "," << column;
+  EXPECT_EQ(run.screen().cursor().row, 20);
+  EXPECT_EQ(run.screen().cursor().column, 60);
 }
 
 TEST(TerminalDisplay, ShowsTheCursorLooks) {

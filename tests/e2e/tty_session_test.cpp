@@ -56,6 +56,32 @@ TEST(TtySession, PassesEveryKeyAsItsByteAndRestoresOnce) {
   EXPECT_TRUE(same_modes(run.modes_before(), run.modes_now()));
 }
 
+// SIGTERM and SIGHUP are only recorded: the program sees them at its next
+// wait and ends in order, restoring the terminal itself.
+int wait_for_stop_signal() {
+  platform::install_signal_handlers();
+  auto session = platform::TtySession::open();
+  if (!session) return 3;
+  say(session->fd(), "ready\r\n");
+  while (!platform::stop_signal_received()) pause();
+  session->restore();
+  return 0;
+}
+
+TEST(TtySession, StopSignalsAreRecordedForAnOrderlyEnd) {
+  for (int signal_number : {SIGTERM, SIGHUP}) {
+    SCOPED_TRACE(signal_number);
+    PtyRun run(wait_for_stop_signal);
+    ASSERT_TRUE(run.wait_for_text(1, "ready"));
+    run.signal(signal_number);
+    auto status = run.wait_for_exit();
+    ASSERT_TRUE(status.has_value());
+    EXPECT_TRUE(status->exited) << "killed by " << status->signal;
+    EXPECT_EQ(status->code, 0);
+    EXPECT_TRUE(same_modes(run.modes_before(), run.modes_now()));
+  }
+}
+
 // A crash with the terminal raw and the keypad switched: the handler puts
 // the modes back, resets the display state, and the signal still kills.
 int crash_with(int signal_number) {
