@@ -10,6 +10,7 @@
 #include <string>
 
 #include "e2e/pty_harness.h"
+#include "e2e/scratch_directory.h"
 
 namespace vorna::e2e {
 namespace {
@@ -35,18 +36,6 @@ std::vector<std::string> expected_rows() {
   };
 }
 
-class ScratchDirectory {
- public:
-  ScratchDirectory() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "vorna-e2e-XXXXXX").string();
-    path_ = mkdtemp(pattern.data());
-  }
-  ~ScratchDirectory() { std::filesystem::remove_all(path_); }
-  const std::filesystem::path& path() const { return path_; }
-
- private:
-  std::filesystem::path path_;
-};
 
 // Runs vorna to its end and checks what every run must leave behind.
 void run_to_end(PtyRun& run) {
@@ -59,6 +48,7 @@ void run_to_end(PtyRun& run) {
 
 TEST(StartScreenE2e, ShowsBannerAndInstructionInTheirColours) {
   ScratchDirectory dir;
+  dir.configure();
   PtyRun run({.directory = dir.path()});
   run_to_end(run);
   const auto& screen = run.screen();
@@ -100,6 +90,7 @@ TEST(StartScreenE2e, LooksTheSameOnEveryKnownTerminal) {
                                Case{"screen", true}, Case{"linux", true}, Case{"vt100", false}}) {
     SCOPED_TRACE(term);
     ScratchDirectory dir;
+    dir.configure();
     PtyRun run({.directory = dir.path(), .term = term});
     run_to_end(run);
     auto rows = expected_rows();
@@ -116,6 +107,7 @@ TEST(StartScreenE2e, LooksTheSameOnEveryKnownTerminal) {
 // set, the texts stay as they are.
 TEST(StartScreenE2e, DrawsTheFrameWithLineDrawingWithoutUtf8) {
   ScratchDirectory dir;
+  dir.configure();
   PtyRun run({.directory = dir.path(), .lang = "C"});
   run_to_end(run);
   auto rows = expected_rows();
@@ -127,6 +119,7 @@ TEST(StartScreenE2e, DrawsTheFrameWithLineDrawingWithoutUtf8) {
 // terminal shows only the cleared screen.
 TEST(StartScreenE2e, RedirectedStandardOutputGetsTheTexts) {
   ScratchDirectory dir;
+  dir.configure();
   auto out_file = dir.path() / "out.txt";
   PtyRun run({.directory = dir.path(), .stdin_bytes = "", .stdout_file = out_file});
   run_to_end(run);
