@@ -4,9 +4,12 @@
 Every program runs in a fresh 80 x 25 pseudo-terminal, interleaved (A B C D
 A B C D ...). The first complete frame is found by output settling: once the
 program's output holds its marker text (the abort entry of the menu), the
-frame ends with the last byte before SETTLE seconds of silence. The table
-shows medians with min and max, and the ratio of vorna to each other program.
-Figures never make this script fail.
+frame ends with the last byte before SETTLE seconds of silence. vorna's frame
+is that of a scripted run (the message typed as soon as the terminal is in raw
+mode, then the preview and the menu); the floor writes a pre-rendered frame
+of the same screen with cat. Every program is started through spawn_probe,
+so ru_maxrss is the program's own. The table shows medians with min and max,
+and the ratio of vorna to each other program. Figures never make it fail.
 """
 
 import argparse
@@ -101,21 +104,20 @@ class Run:
         self.last_byte = None
         report_read, report_write = os.pipe()
         self.start = time.monotonic()
-        self.helper = os.fork()
-        if self.helper == 0:
-            try:
-                os.setsid()
-                fcntl.ioctl(slave, termios.TIOCSCTTY, 0)
-                for fd in (0, 1, 2):
-                    os.dup2(slave, fd)
-                os.close(self.master)
-                os.close(report_read)
-                os.set_inheritable(report_write, True)
-                os.chdir(cwd)
-                probe = [SPAWN_PROBE, str(report_write)]
-                os.execvpe(probe[0], probe + argv, env)
-            finally:
-                os._exit(127)
+        # posix_spawn (vfork) keeps the start cheap; a session leader that
+        # opens the pty without O_NOCTTY gets it as its controlling terminal.
+        self.helper = os.posix_spawn(
+            SPAWN_PROBE,
+            [SPAWN_PROBE, "3", cwd] + argv,
+            env,
+            setsid=True,
+            file_actions=[
+                (os.POSIX_SPAWN_OPEN, 0, os.ttyname(slave), os.O_RDWR, 0),
+                (os.POSIX_SPAWN_DUP2, 0, 1),
+                (os.POSIX_SPAWN_DUP2, 0, 2),
+                (os.POSIX_SPAWN_DUP2, report_write, 3),
+            ],
+        )
         os.close(report_write)
         self.report = os.fdopen(report_read)
         self.pid = int(self.report.readline().split()[1])
@@ -167,7 +169,10 @@ class Run:
                     pass
                 return self.last_byte - self.start
             if self.exited():
+                # What it wrote just before it ended may still wait in the pty.
                 self.read_for(0.02)
+                if marker in self.output.decode("utf-8", "replace"):
+                    return self.last_byte - self.start
                 return None
             self.read_for(0.005)
         return None
@@ -239,11 +244,29 @@ class Program:
 METRICS = [
     ("frame_ms", "time to first frame", "ms"),
     ("frame_bytes", "bytes for that frame", "B"),
+    ("menu_bytes", "bytes, last frame alone", "B"),
     ("idle_cpu_pct", "idle menu CPU, 3 s", "% core"),
     ("idle_bytes", "idle menu bytes, 3 s", "B"),
     ("peak_kib", "peak resident memory", "KiB"),
     ("esc_ms", "Esc to end of process", "ms"),
 ]
+
+
+def measure_last_frame(program, workdir, env):
+    """vorna's preview and menu frame by itself: the bytes sent after the
+    empty line that ends the entry. The peers draw one frame only."""
+    run = Run(program.argv, workdir, env)
+    try:
+        if not run.wait_raw_mode():
+            return
+        run.send(MESSAGE + b"\r")
+        run.wait_frame(MESSAGE.decode())
+        before = len(run.output)
+        run.send(b"\r")
+        if run.wait_frame(program.marker) is not None:
+            program.samples["menu_bytes"].append(len(run.output) - before)
+    finally:
+        run.finish()
 
 
 def measure(program, workdir, env):
@@ -260,6 +283,8 @@ def measure(program, workdir, env):
             return run
         s["frame_ms"].append(frame * 1000)
         s["frame_bytes"].append(len(run.output))
+        if not program.typed:
+            s["menu_bytes"].append(len(run.output))
         if not program.interactive or run.exited():
             return run
         cpu0, bytes0 = run.cpu_seconds(), len(run.output)
@@ -461,6 +486,8 @@ def main():
         for i in range(args.runs):
             for program in programs:
                 measure(program, root, env)
+            if programs[0].marker == MENU_MARKER:
+                measure_last_frame(programs[0], root, env)
             sys.stderr.write("\rrun %d/%d" % (i + 1, args.runs))
         sys.stderr.write("\n")
         print_table(programs, args.runs)

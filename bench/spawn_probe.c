@@ -2,7 +2,7 @@
  * memory on a descriptor. Linux carries the pre-exec image's peak into the
  * exec'ed program's ru_maxrss, so the program must be forked from a process
  * as small as this one, not from the Python interpreter.
- * Usage: spawn_probe REPORT_FD program [argument ...] */
+ * Usage: spawn_probe REPORT_FD DIRECTORY program [argument ...] */
 #include <stdio.h>
 #include <stdlib.h>
 #include <sys/resource.h>
@@ -10,13 +10,14 @@
 #include <unistd.h>
 
 int main(int argc, char **argv) {
-  if (argc < 3) return 127;
+  if (argc < 4) return 127;
   int report = atoi(argv[1]);
+  if (chdir(argv[2]) != 0) return 127;
   pid_t child = fork();
   if (child < 0) return 127;
   if (child == 0) {
     close(report);
-    execvp(argv[2], argv + 2);
+    execvp(argv[3], argv + 3);
     _exit(127);
   }
   dprintf(report, "pid %d\n", (int)child);
