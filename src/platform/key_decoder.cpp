@@ -430,19 +430,28 @@ KeyDecoder::KeyDecoder(std::vector<TerminalKeyString> terminal_keys,
 
 void KeyDecoder::feed(std::string_view bytes, Clock::time_point now) {
   if (bytes.empty()) return;
+  // Bytes held past the timeout settle before the new ones join them: an Esc
+  // pressed a while before a letter is not Alt with that letter.
+  if (now - last_input_ >= esc_timeout_) decode_pending(true);
   pending_.append(bytes);
   last_input_ = now;
 }
 
-std::optional<PcKey> KeyDecoder::take(Clock::time_point now) {
+void KeyDecoder::decode_pending(bool settled) {
   while (!pending_.empty()) {
-    bool settled = now - last_input_ >= esc_timeout_;
     Decoded decoded = decode_key(pending_, terminal_keys_, settled);
-    if (decoded.status == DecodeStatus::partial) return std::nullopt;
+    if (decoded.status == DecodeStatus::partial) return;
     pending_.erase(0, std::max<std::size_t>(decoded.length, 1));
-    if (decoded.status == DecodeStatus::complete) return decoded.key;
+    if (decoded.status == DecodeStatus::complete) ready_.push_back(decoded.key);
   }
-  return std::nullopt;
+}
+
+std::optional<PcKey> KeyDecoder::take(Clock::time_point now) {
+  if (ready_.empty()) decode_pending(now - last_input_ >= esc_timeout_);
+  if (ready_.empty()) return std::nullopt;
+  PcKey key = ready_.front();
+  ready_.pop_front();
+  return key;
 }
 
 std::optional<KeyDecoder::Clock::time_point> KeyDecoder::settle_time() const {

@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <deque>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -71,13 +72,20 @@ class KeyDecoder {
   std::optional<PcKey> take(Clock::time_point now);
   // When held bytes settle; nothing when no partial sequence is held.
   std::optional<Clock::time_point> settle_time() const;
-  bool holds_bytes() const { return !pending_.empty(); }
-  void clear() { pending_.clear(); }
+  bool holds_bytes() const { return !pending_.empty() || !ready_.empty(); }
+  void clear() {
+    pending_.clear();
+    ready_.clear();
+  }
 
  private:
+  // Decodes what is pending into ready keys, as far as it goes.
+  void decode_pending(bool settled);
+
   std::vector<TerminalKeyString> terminal_keys_;
   std::chrono::milliseconds esc_timeout_;
   std::string pending_;
+  std::deque<PcKey> ready_;
   Clock::time_point last_input_{};
 };
 

@@ -1,5 +1,6 @@
 // Keys for tests: a fixed script of PC key pairs. When the script is used up
-// the source reports its end, as redirected input does.
+// the source reports its end, as redirected input does, unless it is kept
+// open like a keyboard nobody types on.
 #pragma once
 
 #include <deque>
@@ -28,7 +29,7 @@ class ScriptedKeys final : public platform::KeySource {
     ++taken_;
     return key;
   }
-  bool ended() const override { return keys_.empty(); }
+  bool ended() const override { return !open_ && keys_.empty(); }
   bool stop_requested() const override { return stop_; }
   void discard_waiting() override {
     discarded_ += static_cast<int>(keys_.size());
@@ -36,6 +37,7 @@ class ScriptedKeys final : public platform::KeySource {
   }
 
   void request_stop() { stop_ = true; }
+  void keep_open() { open_ = true; }
   std::size_t remaining() const { return keys_.size(); }
   int discarded() const { return discarded_; }
   int taken() const { return taken_; }
@@ -43,6 +45,7 @@ class ScriptedKeys final : public platform::KeySource {
  private:
   std::deque<platform::PcKey> keys_;
   bool stop_ = false;
+  bool open_ = false;
   int discarded_ = 0;
   int taken_ = 0;
 };
