@@ -21,8 +21,15 @@ class ScriptedKeys final : public platform::KeySource {
   }
   void press(platform::PcKey key) { keys_.push_back(key); }
   void extended(std::uint8_t scan) { keys_.push_back({0, scan}); }
+  // The user stops typing here: a look without waiting finds no key, so the
+  // program catches up (and presents the screen) before the next key.
+  void pause() { keys_.push_back(kPause); }
 
-  std::optional<platform::PcKey> take_key(std::chrono::milliseconds) override {
+  std::optional<platform::PcKey> take_key(std::chrono::milliseconds wait) override {
+    if (!keys_.empty() && keys_.front() == kPause) {
+      if (wait.count() == 0) return std::nullopt;
+      keys_.pop_front();
+    }
     if (keys_.empty()) return std::nullopt;
     auto key = keys_.front();
     keys_.pop_front();
@@ -43,6 +50,9 @@ class ScriptedKeys final : public platform::KeySource {
   int taken() const { return taken_; }
 
  private:
+  // No keyboard delivers this pair; it marks a pause in the script.
+  static constexpr platform::PcKey kPause{0xFF, 0xFF};
+
   std::deque<platform::PcKey> keys_;
   bool stop_ = false;
   bool open_ = false;
