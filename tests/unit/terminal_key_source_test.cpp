@@ -1,0 +1,91 @@
+#include "platform/terminal_key_source.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <string_view>
+
+#include "platform/byte_key_source.h"
+#include "platform/signals.h"
+
+namespace vorna::platform {
+namespace {
+
+using namespace std::chrono_literals;
+
+// A pipe stands in for the terminal: the test writes what a terminal sends.
+struct Pipe {
+  Pipe() { EXPECT_EQ(pipe(fds), 0); }
+  ~Pipe() {
+    close(fds[0]);
+    close_writer();
+  }
+  void send(std::string_view bytes) {
+    EXPECT_EQ(write(fds[1], bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+  }
+  void close_writer() {
+    if (fds[1] >= 0) close(fds[1]);
+    fds[1] = -1;
+  }
+  int fds[2] = {-1, -1};
+};
+
+TEST(TerminalKeySource, DecodesWhatTheTerminalSends) {
+  Pipe p;
+  TerminalKeySource keys(p.fds[0], {{"\033[1~", KeyName::home}});
+  EXPECT_EQ(keys.take_key(0ms), std::nullopt);
+  p.send("\033[1~\033[Dq");
+  EXPECT_EQ(keys.take_key(1000ms), (PcKey{0xE0, 0x47}));
+  EXPECT_EQ(keys.take_key(0ms), (PcKey{0xE0, 0x4B}));
+  EXPECT_EQ(keys.take_key(0ms), (PcKey{'q', 0x10}));
+  // A lone Esc comes out once its timeout has passed, within the wait.
+  p.send("\033");
+  EXPECT_EQ(keys.take_key(1000ms), (PcKey{0x1B, 0x01}));
+}
+
+TEST(TerminalKeySource, DiscardsTypedAheadKeys) {
+  Pipe p;
+  TerminalKeySource keys(p.fds[0], {});
+  p.send("abc\033[");
+  EXPECT_EQ(keys.take_key(0ms), (PcKey{'a', 0x1E}));
+  keys.discard_waiting();
+  EXPECT_EQ(keys.take_key(100ms), std::nullopt);
+}
+
+TEST(TerminalKeySource, HangUpEndsTheKeys) {
+  Pipe p;
+  TerminalKeySource keys(p.fds[0], {});
+  p.send("z");
+  p.close_writer();
+  EXPECT_EQ(keys.take_key(100ms), (PcKey{'z', 0x2C}));
+  EXPECT_EQ(keys.take_key(100ms), std::nullopt);
+  EXPECT_TRUE(keys.ended());
+}
+
+TEST(TerminalKeySource, InterruptSignalIsTheBreakKey) {
+  install_signal_handlers();
+  Pipe p;
+  TerminalKeySource keys(p.fds[0], {});
+  std::raise(SIGINT);
+  EXPECT_EQ(keys.take_key(1000ms), kBreakKey);
+  EXPECT_EQ(keys.take_key(0ms), std::nullopt);  // taken once
+}
+
+TEST(ByteKeySource, BytesAreTheirKeysAndNulIsNoBreak) {
+  install_signal_handlers();
+  Pipe p;
+  ByteKeySource keys(p.fds[0]);
+  p.send(std::string_view("a\0\xE0", 3));
+  p.close_writer();
+  EXPECT_EQ(keys.take_key(100ms), (PcKey{'a', 0x1E}));
+  EXPECT_EQ(keys.take_key(100ms), (PcKey{0, 0x03}));
+  EXPECT_EQ(keys.take_key(100ms), (PcKey{0xE0, 0}));
+  std::raise(SIGINT);
+  EXPECT_EQ(keys.take_key(100ms), kBreakKey);
+  EXPECT_EQ(keys.take_key(100ms), std::nullopt);
+  EXPECT_TRUE(keys.ended());
+}
+
+}  // namespace
+}  // namespace vorna::platform
