@@ -52,7 +52,8 @@ constexpr auto kControlEffects = make_control_effects();
 constexpr std::array<Effect, 256> make_extended_effects() {
   std::array<Effect, 256> t{};
   auto bell = [&t](int first, int last) {
-    for (int scan = first; scan <= last; ++scan) t[static_cast<std::size_t>(scan)] = act(KeyAction::bell);
+    for (int scan = first; scan <= last; ++scan)
+      t[static_cast<std::size_t>(scan)] = act(KeyAction::bell);
   };
   bell(0x10, 0x19);  // Alt-Q to Alt-P
   bell(0x1E, 0x26);  // Alt-A to Alt-L
@@ -61,7 +62,8 @@ constexpr std::array<Effect, 256> make_extended_effects() {
   bell(0x78, 0x84);  // Alt-1 to Alt-=, Ctrl-PgUp
   bell(0x87, 0x8C);  // Shift-, Ctrl- and Alt-F11 and F12
   for (int scan : {0x48, 0x50, 0x77, 0x76, 0x49, 0x51, 0x0F, 0x03, 0x72}) bell(scan, scan);
-  for (int scan = 0x3B; scan <= 0x44; ++scan) t[static_cast<std::size_t>(scan)] = act(KeyAction::ignore);
+  for (int scan = 0x3B; scan <= 0x44; ++scan)
+    t[static_cast<std::size_t>(scan)] = act(KeyAction::ignore);
   t[0x85] = t[0x86] = act(KeyAction::ignore);  // F11, F12
   t[0x47] = act_insert_off(KeyAction::start_of_line);
   t[0x4F] = act_insert_off(KeyAction::end_of_line);
@@ -111,8 +113,10 @@ std::optional<Key> classify_key(platform::PcKey pair, bool enhanced_keyboard) {
 
 KeyEffect key_effect(const Key& key) {
   switch (key.kind) {
-    case KeyKind::break_key: return act(KeyAction::break_line);
-    case KeyKind::extended: return kExtendedEffects[key.code].value_or(act(KeyAction::nothing));
+    case KeyKind::break_key:
+      return act(KeyAction::break_line);
+    case KeyKind::extended:
+      return kExtendedEffects[key.code].value_or(act(KeyAction::nothing));
     case KeyKind::ordinary:
       return key.code < kControlEffects.size() ? kControlEffects[key.code] : act(KeyAction::type);
   }
@@ -124,7 +128,7 @@ bool key_waiting(Console& console) {
   auto key = take_waiting(console, milliseconds(0));
   if (!key) return false;
   // Hold the key as the pair it classifies back into.
-  console.keys.held = key->kind == KeyKind::ordinary ? platform::PcKey{key->code, 0}
+  console.keys.held = key->kind == KeyKind::ordinary   ? platform::PcKey{key->code, 0}
                       : key->kind == KeyKind::extended ? platform::PcKey{0, key->code}
                                                        : platform::kBreakKey;
   return true;

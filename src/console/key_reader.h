@@ -33,9 +33,25 @@ std::optional<Key> classify_key(platform::PcKey pair, bool enhanced_keyboard);
 
 // What a key does in the line editor.
 enum class KeyAction : std::uint8_t {
-  type, end_line, delete_left, delete_here, tab, nothing, erase_line, erase_to_end, word_left,
-  word_right, start_of_line, end_of_line, cursor_left, cursor_right, insert_toggle,
-  label_line_toggle, bell, ignore, break_line,
+  type,
+  end_line,
+  delete_left,
+  delete_here,
+  tab,
+  nothing,
+  erase_line,
+  erase_to_end,
+  word_left,
+  word_right,
+  start_of_line,
+  end_of_line,
+  cursor_left,
+  cursor_right,
+  insert_toggle,
+  label_line_toggle,
+  bell,
+  ignore,
+  break_line,
 };
 
 struct KeyEffect {

@@ -73,8 +73,8 @@ void redraw(Console& console, const LineEditor& e, int from, int old_position, i
 // would make the line too long is dropped whole, with one bell.
 void place(Console& console, LineEditor& e, std::string_view bytes) {
   int count = static_cast<int>(bytes.size());
-  int new_length = e.insert_mode ? e.line_length + count
-                                 : std::max(e.line_length, e.edit_position + count);
+  int new_length =
+      e.insert_mode ? e.line_length + count : std::max(e.line_length, e.edit_position + count);
   if (new_length > LineEditor::kMaxLength) {
     ring_bell(console);
     return;
@@ -166,7 +166,8 @@ void erase_line(Console& console, LineEditor& e) {
 }
 
 void tab(Console& console, LineEditor& e) {
-  place(console, e, std::string(static_cast<std::size_t>(kTabStop - e.edit_position % kTabStop), ' '));
+  place(console, e,
+        std::string(static_cast<std::size_t>(kTabStop - e.edit_position % kTabStop), ' '));
 }
 
 // Leaving the editor other than by Enter: the tail is echoed so the cursor
@@ -185,25 +186,55 @@ void leave_at_end(Console& console, LineEditor& e) {
 
 void perform(Console& console, LineEditor& e, KeyAction action) {
   switch (action) {
-    case KeyAction::delete_left: delete_left(console, e); break;
-    case KeyAction::delete_here: delete_here(console, e); break;
-    case KeyAction::tab: tab(console, e); break;
-    case KeyAction::erase_line: erase_line(console, e); break;
-    case KeyAction::erase_to_end: erase_to_end(console, e); break;
-    case KeyAction::word_left: word_left(console, e); break;
-    case KeyAction::word_right: word_right(console, e); break;
-    case KeyAction::start_of_line: move_to(console, e, 0); break;
-    case KeyAction::end_of_line: move_to(console, e, e.line_length); break;
-    case KeyAction::cursor_left: cursor_left(console, e); break;
-    case KeyAction::cursor_right: cursor_right(console, e); break;
-    case KeyAction::insert_toggle: e.insert_mode = !e.insert_mode; break;
-    case KeyAction::label_line_toggle: toggle_label_line(console); break;
-    case KeyAction::bell: ring_bell(console); break;
-    case KeyAction::break_line: break_ending(console, e);
+    case KeyAction::delete_left:
+      delete_left(console, e);
+      break;
+    case KeyAction::delete_here:
+      delete_here(console, e);
+      break;
+    case KeyAction::tab:
+      tab(console, e);
+      break;
+    case KeyAction::erase_line:
+      erase_line(console, e);
+      break;
+    case KeyAction::erase_to_end:
+      erase_to_end(console, e);
+      break;
+    case KeyAction::word_left:
+      word_left(console, e);
+      break;
+    case KeyAction::word_right:
+      word_right(console, e);
+      break;
+    case KeyAction::start_of_line:
+      move_to(console, e, 0);
+      break;
+    case KeyAction::end_of_line:
+      move_to(console, e, e.line_length);
+      break;
+    case KeyAction::cursor_left:
+      cursor_left(console, e);
+      break;
+    case KeyAction::cursor_right:
+      cursor_right(console, e);
+      break;
+    case KeyAction::insert_toggle:
+      e.insert_mode = !e.insert_mode;
+      break;
+    case KeyAction::label_line_toggle:
+      toggle_label_line(console);
+      break;
+    case KeyAction::bell:
+      ring_bell(console);
+      break;
+    case KeyAction::break_line:
+      break_ending(console, e);
     case KeyAction::type:
     case KeyAction::end_line:
     case KeyAction::nothing:
-    case KeyAction::ignore: break;
+    case KeyAction::ignore:
+      break;
   }
 }
 

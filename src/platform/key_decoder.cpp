@@ -74,10 +74,18 @@ struct FunctionScans {
   std::uint8_t plain, shift, ctrl, alt;
 };
 constexpr std::array<FunctionScans, 12> kFunctionScans{{
-    {0x3B, 0x54, 0x5E, 0x68}, {0x3C, 0x55, 0x5F, 0x69}, {0x3D, 0x56, 0x60, 0x6A},
-    {0x3E, 0x57, 0x61, 0x6B}, {0x3F, 0x58, 0x62, 0x6C}, {0x40, 0x59, 0x63, 0x6D},
-    {0x41, 0x5A, 0x64, 0x6E}, {0x42, 0x5B, 0x65, 0x6F}, {0x43, 0x5C, 0x66, 0x70},
-    {0x44, 0x5D, 0x67, 0x71}, {0x85, 0x87, 0x89, 0x8B}, {0x86, 0x88, 0x8A, 0x8C},
+    {0x3B, 0x54, 0x5E, 0x68},
+    {0x3C, 0x55, 0x5F, 0x69},
+    {0x3D, 0x56, 0x60, 0x6A},
+    {0x3E, 0x57, 0x61, 0x6B},
+    {0x3F, 0x58, 0x62, 0x6C},
+    {0x40, 0x59, 0x63, 0x6D},
+    {0x41, 0x5A, 0x64, 0x6E},
+    {0x42, 0x5B, 0x65, 0x6F},
+    {0x43, 0x5C, 0x66, 0x70},
+    {0x44, 0x5D, 0x67, 0x71},
+    {0x85, 0x87, 0x89, 0x8B},
+    {0x86, 0x88, 0x8A, 0x8C},
 }};
 
 // CSI n ~ : the VT220 numbers. 1-6 are sent by xterm, tmux, PuTTY and the
@@ -89,18 +97,36 @@ struct TildeKey {
   unsigned modifiers;
 };
 constexpr std::array<TildeKey, 28> kTildeKeys{{
-    {1, KeyName::home, 0},     {2, KeyName::insert, 0},   {3, KeyName::del, 0},
-    {4, KeyName::end, 0},      {5, KeyName::page_up, 0},  {6, KeyName::page_down, 0},
-    {7, KeyName::home, 0},     {8, KeyName::end, 0},      {11, KeyName::f1, 0},
-    {12, KeyName::f2, 0},      {13, KeyName::f3, 0},      {14, KeyName::f4, 0},
-    {15, KeyName::f5, 0},      {17, KeyName::f6, 0},      {18, KeyName::f7, 0},
-    {19, KeyName::f8, 0},      {20, KeyName::f9, 0},      {21, KeyName::f10, 0},
-    {23, KeyName::f11, 0},     {24, KeyName::f12, 0},
+    {1, KeyName::home, 0},
+    {2, KeyName::insert, 0},
+    {3, KeyName::del, 0},
+    {4, KeyName::end, 0},
+    {5, KeyName::page_up, 0},
+    {6, KeyName::page_down, 0},
+    {7, KeyName::home, 0},
+    {8, KeyName::end, 0},
+    {11, KeyName::f1, 0},
+    {12, KeyName::f2, 0},
+    {13, KeyName::f3, 0},
+    {14, KeyName::f4, 0},
+    {15, KeyName::f5, 0},
+    {17, KeyName::f6, 0},
+    {18, KeyName::f7, 0},
+    {19, KeyName::f8, 0},
+    {20, KeyName::f9, 0},
+    {21, KeyName::f10, 0},
+    {23, KeyName::f11, 0},
+    {24, KeyName::f12, 0},
     // The Linux console and PuTTY send Shift-F3 to Shift-F10 as F13-F20
     // (Shift-F1 and Shift-F2 come as F11 and F12 there).
-    {25, KeyName::f3, kShift}, {26, KeyName::f4, kShift}, {28, KeyName::f5, kShift},
-    {29, KeyName::f6, kShift}, {31, KeyName::f7, kShift}, {32, KeyName::f8, kShift},
-    {33, KeyName::f9, kShift}, {34, KeyName::f10, kShift},
+    {25, KeyName::f3, kShift},
+    {26, KeyName::f4, kShift},
+    {28, KeyName::f5, kShift},
+    {29, KeyName::f6, kShift},
+    {31, KeyName::f7, kShift},
+    {32, KeyName::f8, kShift},
+    {33, KeyName::f9, kShift},
+    {34, KeyName::f10, kShift},
 }};
 
 // Final bytes of CSI and SS3 that name a key: xterm, tmux and PuTTY send
@@ -110,9 +136,17 @@ struct FinalKey {
   KeyName name;
 };
 constexpr std::array<FinalKey, 11> kFinalKeys{{
-    {'A', KeyName::up},   {'B', KeyName::down}, {'C', KeyName::right}, {'D', KeyName::left},
-    {'H', KeyName::home}, {'F', KeyName::end},  {'E', KeyName::begin}, {'P', KeyName::f1},
-    {'Q', KeyName::f2},   {'R', KeyName::f3},   {'S', KeyName::f4},
+    {'A', KeyName::up},
+    {'B', KeyName::down},
+    {'C', KeyName::right},
+    {'D', KeyName::left},
+    {'H', KeyName::home},
+    {'F', KeyName::end},
+    {'E', KeyName::begin},
+    {'P', KeyName::f1},
+    {'Q', KeyName::f2},
+    {'R', KeyName::f3},
+    {'S', KeyName::f4},
 }};
 
 // SS3 keys of the application keypad (xterm, PuTTY): what the key types.
@@ -121,10 +155,22 @@ struct KeypadKey {
   PcKey key;
 };
 constexpr std::array<KeypadKey, 17> kKeypadKeys{{
-    {'M', {0x0D, 0x1C}}, {'j', {'*', 0x37}}, {'k', {'+', 0x4E}}, {'l', {',', 0x33}},
-    {'m', {'-', 0x4A}},  {'n', {'.', 0x53}}, {'o', {'/', 0x35}}, {'p', {'0', 0x52}},
-    {'q', {'1', 0x4F}},  {'r', {'2', 0x50}}, {'s', {'3', 0x51}}, {'t', {'4', 0x4B}},
-    {'u', {'5', 0x4C}},  {'v', {'6', 0x4D}}, {'w', {'7', 0x47}}, {'x', {'8', 0x48}},
+    {'M', {0x0D, 0x1C}},
+    {'j', {'*', 0x37}},
+    {'k', {'+', 0x4E}},
+    {'l', {',', 0x33}},
+    {'m', {'-', 0x4A}},
+    {'n', {'.', 0x53}},
+    {'o', {'/', 0x35}},
+    {'p', {'0', 0x52}},
+    {'q', {'1', 0x4F}},
+    {'r', {'2', 0x50}},
+    {'s', {'3', 0x51}},
+    {'t', {'4', 0x4B}},
+    {'u', {'5', 0x4C}},
+    {'v', {'6', 0x4D}},
+    {'w', {'7', 0x47}},
+    {'x', {'8', 0x48}},
     {'y', {'9', 0x49}},
 }};
 
@@ -152,7 +198,7 @@ unsigned modifier_bits(int parameter) { return parameter > 1 ? unsigned(paramete
 
 PcKey typed_key(std::uint8_t byte) {
   if (byte == 0x7F || byte == 0x08) return kBackspaceKey;  // DEL from most terminals, BS from some
-  if (byte == 0x00) return kCtrl2Key;                       // Ctrl-Space or Ctrl-@
+  if (byte == 0x00) return kCtrl2Key;                      // Ctrl-Space or Ctrl-@
   return ordinary_pc_key(byte);
 }
 

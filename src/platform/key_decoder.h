@@ -18,8 +18,30 @@ namespace vorna::platform {
 
 // The named keys a terminal sends as sequences.
 enum class KeyName : std::uint8_t {
-  up, down, right, left, home, end, page_up, page_down, insert, del, begin, back_tab,
-  f1, f2, f3, f4, f5, f6, f7, f8, f9, f10, f11, f12,
+  up,
+  down,
+  right,
+  left,
+  home,
+  end,
+  page_up,
+  page_down,
+  insert,
+  del,
+  begin,
+  back_tab,
+  f1,
+  f2,
+  f3,
+  f4,
+  f5,
+  f6,
+  f7,
+  f8,
+  f9,
+  f10,
+  f11,
+  f12,
 };
 
 // Modifier bits as the xterm modifier parameter carries them (parameter - 1).

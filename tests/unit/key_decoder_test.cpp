@@ -18,22 +18,54 @@ using K = KeyName;
 std::vector<TerminalKeyString> terminal(const std::string& name) {
   static const std::map<std::string, std::vector<TerminalKeyString>> kTerminals{
       {"xterm",
-       {{"\033OA", K::up}, {"\033OB", K::down}, {"\033OC", K::right}, {"\033OD", K::left},
-        {"\033OH", K::home}, {"\033OF", K::end}, {"\033[5~", K::page_up}, {"\033[6~", K::page_down},
-        {"\033[2~", K::insert}, {"\033[3~", K::del}, {"\033Ou", K::begin}, {"\033[Z", K::back_tab},
-        {"\033OP", K::f1}, {"\033OQ", K::f2}, {"\033OR", K::f3}, {"\033OS", K::f4},
-        {"\033[15~", K::f5}, {"\033[24~", K::f12}, {"\033[1;2D", K::left, kShift},
-        {"\033[1;5D", K::left, kCtrl}, {"\033[1;5C", K::right, kCtrl}, {"\033[5;5~", K::page_up, kCtrl}}},
+       {{"\033OA", K::up},
+        {"\033OB", K::down},
+        {"\033OC", K::right},
+        {"\033OD", K::left},
+        {"\033OH", K::home},
+        {"\033OF", K::end},
+        {"\033[5~", K::page_up},
+        {"\033[6~", K::page_down},
+        {"\033[2~", K::insert},
+        {"\033[3~", K::del},
+        {"\033Ou", K::begin},
+        {"\033[Z", K::back_tab},
+        {"\033OP", K::f1},
+        {"\033OQ", K::f2},
+        {"\033OR", K::f3},
+        {"\033OS", K::f4},
+        {"\033[15~", K::f5},
+        {"\033[24~", K::f12},
+        {"\033[1;2D", K::left, kShift},
+        {"\033[1;5D", K::left, kCtrl},
+        {"\033[1;5C", K::right, kCtrl},
+        {"\033[5;5~", K::page_up, kCtrl}}},
       {"tmux-256color",
-       {{"\033OA", K::up}, {"\033OD", K::left}, {"\033[1~", K::home}, {"\033[4~", K::end},
-        {"\033OP", K::f1}, {"\033[1;5D", K::left, kCtrl}, {"\033[1;5H", K::home, kCtrl}}},
+       {{"\033OA", K::up},
+        {"\033OD", K::left},
+        {"\033[1~", K::home},
+        {"\033[4~", K::end},
+        {"\033OP", K::f1},
+        {"\033[1;5D", K::left, kCtrl},
+        {"\033[1;5H", K::home, kCtrl}}},
       {"screen", {{"\033OA", K::up}, {"\033[1~", K::home}, {"\033[4~", K::end}, {"\033OP", K::f1}}},
       {"linux",
-       {{"\033[A", K::up}, {"\033[1~", K::home}, {"\033[4~", K::end}, {"\033[G", K::begin},
-        {"\033\t", K::back_tab}, {"\033[[A", K::f1}, {"\033[[E", K::f5}, {"\033[17~", K::f6}}},
+       {{"\033[A", K::up},
+        {"\033[1~", K::home},
+        {"\033[4~", K::end},
+        {"\033[G", K::begin},
+        {"\033\t", K::back_tab},
+        {"\033[[A", K::f1},
+        {"\033[[E", K::f5},
+        {"\033[17~", K::f6}}},
       {"putty",
-       {{"\033OA", K::up}, {"\033[A", K::up, kShift}, {"\033[1~", K::home}, {"\033[4~", K::end},
-        {"\033[11~", K::f1}, {"\033[14~", K::f4}, {"\033[Z", K::back_tab}}},
+       {{"\033OA", K::up},
+        {"\033[A", K::up, kShift},
+        {"\033[1~", K::home},
+        {"\033[4~", K::end},
+        {"\033[11~", K::f1},
+        {"\033[14~", K::f4},
+        {"\033[Z", K::back_tab}}},
       {"none", {}},
   };
   return kTerminals.at(name);
@@ -84,8 +116,9 @@ const std::vector<Case> kCases{
     {"xterm", "\033[Z", {ext(0x0F)}},
     {"xterm", "\033OM", {{0x0D, 0x1C}}},  // keypad Enter in application mode
     // Alt: ESC followed at once by the key.
-    {"xterm", "\033a\033Z\0331\0339\0330\033-\033=", {ext(0x1E), ext(0x2C), ext(0x78), ext(0x80), ext(0x81),
-                                        ext(0x82), ext(0x83)}},
+    {"xterm",
+     "\033a\033Z\0331\0339\0330\033-\033=",
+     {ext(0x1E), ext(0x2C), ext(0x78), ext(0x80), ext(0x81), ext(0x82), ext(0x83)}},
     {"xterm", "\033\x7f", {ext(0x0E)}},  // Alt-Backspace
     {"xterm", "\033[", {}},              // Alt-[: no PC key
     // Ordinary bytes with their scan codes.
@@ -97,11 +130,20 @@ const std::vector<Case> kCases{
     // UTF-8 to code page 437; characters it lacks are dropped whole.
     {"xterm", "\xC3\xA9\xC3\xBC\xC2\xA3", {{0x82, 0}, {0x81, 0}, {0x9C, 0}}},
     {"xterm", "\xE2\x94\x80", {{0xC4, 0}}},
-    {"xterm", "a\xE2\x82\xAC" "b", {{'a', 0x1E}, {'b', 0x30}}},  // euro sign
+    {"xterm",
+     "a\xE2\x82\xAC"
+     "b",
+     {{'a', 0x1E}, {'b', 0x30}}},  // euro sign
     {"xterm", "\xF0\x9F\x98\x80!", {{'!', 0x02}}},
-    {"xterm", "\xFF\x80" "c", {{'c', 0x2E}}},   // no UTF-8 at all
-    {"xterm", "\xC3" "d", {{'d', 0x20}}},        // a lead byte cut short
-    {"xterm", "\033\xC3\xA9x", {{'x', 0x2D}}},     // Alt-é: no PC key
+    {"xterm",
+     "\xFF\x80"
+     "c",
+     {{'c', 0x2E}}},  // no UTF-8 at all
+    {"xterm",
+     "\xC3"
+     "d",
+     {{'d', 0x20}}},                            // a lead byte cut short
+    {"xterm", "\033\xC3\xA9x", {{'x', 0x2D}}},  // Alt-é: no PC key
     // Unknown sequences vanish whole; what follows is intact.
     {"xterm", "\033[99~x", {{'x', 0x2D}}},
     {"xterm", "\033[200~hi\033[201~", {{'h', 0x23}, {'i', 0x17}}},
@@ -120,7 +162,9 @@ const std::vector<Case> kCases{
     {"screen", "\033[1~\033[4~\033[1;5C", {grey(0x47), grey(0x4F), grey(0x74)}},
     {"screen", "\033[6;5~\033[1;5F", {grey(0x76), grey(0x75)}},
     // The Linux console.
-    {"linux", "\033[[A\033[[B\033[[C\033[[D\033[[E", {ext(0x3B), ext(0x3C), ext(0x3D), ext(0x3E), ext(0x3F)}},
+    {"linux",
+     "\033[[A\033[[B\033[[C\033[[D\033[[E",
+     {ext(0x3B), ext(0x3C), ext(0x3D), ext(0x3E), ext(0x3F)}},
     {"linux", "\033[25~\033[34~", {ext(0x56), ext(0x5D)}},  // Shift-F3, Shift-F10
     {"linux", "\033[1~\033[4~\033[2~\033[3~", {grey(0x47), grey(0x4F), grey(0x52), grey(0x53)}},
     {"linux", "\033\t", {ext(0x0F)}},
@@ -153,8 +197,8 @@ TEST(KeyDecoder, EveryByteSplitStillDecodesTheSameKeys) {
     while (auto key = decoder.take(t + 10ms)) keys.push_back(*key);
     decoder.feed(bytes.substr(cut), t + 20ms);
     while (auto key = decoder.take(t + 20ms)) keys.push_back(*key);
-    EXPECT_EQ(keys, (std::vector<PcKey>{grey(0x73), {'x', 0x2D}, ext(0x3B), ext(0x8C), {0x82, 0},
-                                        ext(0x1E)}))
+    EXPECT_EQ(keys, (std::vector<PcKey>{
+                        grey(0x73), {'x', 0x2D}, ext(0x3B), ext(0x8C), {0x82, 0}, ext(0x1E)}))
         << "cut at " << cut;
   }
 }

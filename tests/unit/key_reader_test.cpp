@@ -26,10 +26,10 @@ TEST(KeyReader, ClassifiesPairsFromTheKeyboard) {
       {{0, 0x48}, true, Key{KeyKind::extended, 0x48}},
       {{0xE0, 0x48}, true, Key{KeyKind::extended, 0x48}},  // grey Up like keypad Up
       {{0xF0, 0x4D}, true, Key{KeyKind::extended, 0x4D}},
-      {{0, 0x98}, true, std::nullopt},   // Alt-Up: not in the key table
+      {{0, 0x98}, true, std::nullopt},     // Alt-Up: not in the key table
       {{0xE0, 0x8D}, true, std::nullopt},  // Ctrl-Up
-      {{0, 0x0E}, true, std::nullopt},   // Alt-Backspace
-      {{0xE0, 0}, true, std::nullopt},   // Alt + keypad 224
+      {{0, 0x0E}, true, std::nullopt},     // Alt-Backspace
+      {{0xE0, 0}, true, std::nullopt},     // Alt + keypad 224
       {{0xF0, 0}, true, std::nullopt},
       {{0xE0, 0}, false, Key{KeyKind::ordinary, 0xE0}},  // a byte of redirected input
       {{0xFD, 0}, true, Key{KeyKind::ordinary, 0xFD}},

@@ -52,69 +52,147 @@ const std::vector<LineCase> kLineCases{
     {"enter at once", [](auto&) {}, "", 5, CursorLook::underline},
     {"three letters", [](auto& k) { k.type("abc"); }, "abc", 8, CursorLook::underline},
     {"backspace at position 0 deletes the first byte",
-     [](auto& k) { k.type("abc"); k.extended(kHome); k.type("\b"); }, "bc", 5,
-     CursorLook::underline},
+     [](auto& k) {
+       k.type("abc");
+       k.extended(kHome);
+       k.type("\b");
+     },
+     "bc", 5, CursorLook::underline},
     {"backspace in the middle",
-     [](auto& k) { k.type("abcd"); k.extended(kLeft); k.type("\b"); }, "abd", 7,
-     CursorLook::underline},
+     [](auto& k) {
+       k.type("abcd");
+       k.extended(kLeft);
+       k.type("\b");
+     },
+     "abd", 7, CursorLook::underline},
     {"backspace on an empty line", [](auto& k) { k.type("\b\b"); }, "", 5, CursorLook::underline},
     {"del at the cursor and at the end",
-     [](auto& k) { k.type("abc"); k.extended(kDel); k.extended(kHome); k.extended(kDel); },
+     [](auto& k) {
+       k.type("abc");
+       k.extended(kDel);
+       k.extended(kHome);
+       k.extended(kDel);
+     },
      "bc", 5, CursorLook::underline},
     {"right at the end appends spaces",
-     [](auto& k) { for (int i = 0; i < 5; ++i) k.extended(kRight); }, "     ", 10,
-     CursorLook::underline},
+     [](auto& k) {
+       for (int i = 0; i < 5; ++i) k.extended(kRight);
+     },
+     "     ", 10, CursorLook::underline},
     {"ctrl-backslash is right too", [](auto& k) { k.type("a\x1c\x1c"); }, "a  ", 8,
      CursorLook::underline},
     {"home then typing overwrites",
-     [](auto& k) { k.type("abc"); k.extended(kHome); k.type("X"); }, "Xbc", 6,
-     CursorLook::underline},
+     [](auto& k) {
+       k.type("abc");
+       k.extended(kHome);
+       k.type("X");
+     },
+     "Xbc", 6, CursorLook::underline},
     {"ins then typing inserts",
-     [](auto& k) { k.type("abc"); k.extended(kHome); k.extended(kIns); k.type("XY"); },
+     [](auto& k) {
+       k.type("abc");
+       k.extended(kHome);
+       k.extended(kIns);
+       k.type("XY");
+     },
      "XYabc", 7, CursorLook::half_block},
-    {"ctrl-r toggles insert too",
-     [](auto& k) { k.type("abc\x0b\x12Z"); }, "Zabc", 6, CursorLook::half_block},
+    {"ctrl-r toggles insert too", [](auto& k) { k.type("abc\x0b\x12Z"); }, "Zabc", 6,
+     CursorLook::half_block},
     {"overwrite past the end grows the line",
-     [](auto& k) { k.type("abc"); k.extended(kLeft); k.type("XYZ"); }, "abXYZ", 10,
-     CursorLook::underline},
+     [](auto& k) {
+       k.type("abc");
+       k.extended(kLeft);
+       k.type("XYZ");
+     },
+     "abXYZ", 10, CursorLook::underline},
     {"tab at 0 places 8 spaces", [](auto& k) { k.type("\t"); }, std::string(8, ' '), 13,
      CursorLook::underline},
     {"tab at 5 places 3 spaces", [](auto& k) { k.type("abcde\t"); }, "abcde   ", 13,
      CursorLook::underline},
     {"tab inserts in insert mode",
-     [](auto& k) { k.type("abcdefgh"); k.extended(kHome); k.extended(kIns); k.type("\t"); },
+     [](auto& k) {
+       k.type("abcdefgh");
+       k.extended(kHome);
+       k.extended(kIns);
+       k.type("\t");
+     },
      "        abcdefgh", 13, CursorLook::half_block},
-    {"end after home", [](auto& k) { k.type("abc\x0b"); k.extended(kEnd); k.type("d"); }, "abcd",
-     9, CursorLook::underline},
-    {"ctrl-n is end of line", [](auto& k) { k.type("abc\x0b\x0e" "d"); }, "abcd", 9,
-     CursorLook::underline},
+    {"end after home",
+     [](auto& k) {
+       k.type("abc\x0b");
+       k.extended(kEnd);
+       k.type("d");
+     },
+     "abcd", 9, CursorLook::underline},
+    {"ctrl-n is end of line",
+     [](auto& k) {
+       k.type(
+           "abc\x0b\x0e"
+           "d");
+     },
+     "abcd", 9, CursorLook::underline},
     {"word left twice lands on bar",
-     [](auto& k) { k.type("foo, bar.baz"); k.extended(kCtrlLeft); k.extended(kCtrlLeft);
-                   k.type("X"); },
+     [](auto& k) {
+       k.type("foo, bar.baz");
+       k.extended(kCtrlLeft);
+       k.extended(kCtrlLeft);
+       k.type("X");
+     },
      "foo, Xar.baz", 11, CursorLook::underline},
-    {"ctrl-b is word left", [](auto& k) { k.type("foo, bar.baz\x02\x02\x02" "X"); },
+    {"ctrl-b is word left",
+     [](auto& k) {
+       k.type(
+           "foo, bar.baz\x02\x02\x02"
+           "X");
+     },
      "Xoo, bar.baz", 6, CursorLook::underline},
     {"word right skips the word and the punctuation after it",
-     [](auto& k) { k.type("foo, bar.baz"); k.extended(kHome); k.extended(kCtrlRight);
-                   k.type("X"); },
+     [](auto& k) {
+       k.type("foo, bar.baz");
+       k.extended(kHome);
+       k.extended(kCtrlRight);
+       k.type("X");
+     },
      "foo, Xar.baz", 11, CursorLook::underline},
     {"ctrl-f past the last word reaches the end",
-     [](auto& k) { k.type("foo, bar.baz\x0b\x06\x06\x06" "X"); }, "foo, bar.bazX", 18,
-     CursorLook::underline},
-    {"esc erases the line", [](auto& k) { k.type("abc\x1b" "d"); }, "d", 6,
-     CursorLook::underline},
+     [](auto& k) {
+       k.type(
+           "foo, bar.baz\x0b\x06\x06\x06"
+           "X");
+     },
+     "foo, bar.bazX", 18, CursorLook::underline},
+    {"esc erases the line",
+     [](auto& k) {
+       k.type(
+           "abc\x1b"
+           "d");
+     },
+     "d", 6, CursorLook::underline},
     {"ctrl-u erases the line", [](auto& k) { k.type("abc\x15"); }, "", 5, CursorLook::underline},
     {"ctrl-e erases to the end",
-     [](auto& k) { k.type("abcdef"); for (int i = 0; i < 3; ++i) k.extended(kLeft); k.type("\x05"); },
+     [](auto& k) {
+       k.type("abcdef");
+       for (int i = 0; i < 3; ++i) k.extended(kLeft);
+       k.type("\x05");
+     },
      "abc", 8, CursorLook::underline},
     {"ctrl-end erases to the end",
-     [](auto& k) { k.type("abcdef\x0b"); k.extended(kRight); k.extended(kCtrlEnd); }, "a", 6,
-     CursorLook::underline},
+     [](auto& k) {
+       k.type("abcdef\x0b");
+       k.extended(kRight);
+       k.extended(kCtrlEnd);
+     },
+     "a", 6, CursorLook::underline},
     {"control letters are typed as themselves", [](auto& k) { k.type("\x01\x04\x1a"); },
      "\x01\x04\x1a", 8, CursorLook::underline},
     {"bell keys and ignored keys leave the line",
-     [](auto& k) { k.type("ab\x07\x0c\x1e\x1f\n"); k.extended(kUp); k.extended(kF1);
-                   k.extended(0x98); k.extended(0x2C); },
+     [](auto& k) {
+       k.type("ab\x07\x0c\x1e\x1f\n");
+       k.extended(kUp);
+       k.extended(kF1);
+       k.extended(0x98);
+       k.extended(0x2C);
+     },
      "ab", 7, CursorLook::underline},
 };
 
@@ -142,17 +220,17 @@ TEST(ReadLine, WhichKeysTurnInsertModeOff) {
     bool stays_on;
   };
   const std::vector<ModeCase> cases{
-      {"left", {0, kLeft}, false},        {"right", {0xE0, kRight}, false},
+      {"left", {0, kLeft}, false},          {"right", {0xE0, kRight}, false},
       {"ctrl-left", {0, kCtrlLeft}, false}, {"ctrl-right", {0, kCtrlRight}, false},
-      {"home", {0, kHome}, false},        {"end", {0, kEnd}, false},
-      {"ctrl-end", {0, kCtrlEnd}, false}, {"esc", {0x1B, 1}, false},
-      {"ctrl-j", {0x0A, 0x24}, false},    {"ctrl-b", {0x02, 0}, false},
-      {"ctrl-f", {0x06, 0}, false},       {"ctrl-k", {0x0B, 0}, false},
-      {"ctrl-n", {0x0E, 0}, false},       {"ctrl-e", {0x05, 0}, false},
-      {"ctrl-u", {0x15, 0}, false},       {"ctrl-]", {0x1D, 0}, false},
-      {"backspace", {0x08, 0x0E}, true},  {"del", {0, kDel}, true},
-      {"tab", {0x09, 0x0F}, true},        {"up (bell)", {0, kUp}, true},
-      {"ctrl-g (bell)", {0x07, 0}, true}, {"f1 (ignored)", {0, kF1}, true},
+      {"home", {0, kHome}, false},          {"end", {0, kEnd}, false},
+      {"ctrl-end", {0, kCtrlEnd}, false},   {"esc", {0x1B, 1}, false},
+      {"ctrl-j", {0x0A, 0x24}, false},      {"ctrl-b", {0x02, 0}, false},
+      {"ctrl-f", {0x06, 0}, false},         {"ctrl-k", {0x0B, 0}, false},
+      {"ctrl-n", {0x0E, 0}, false},         {"ctrl-e", {0x05, 0}, false},
+      {"ctrl-u", {0x15, 0}, false},         {"ctrl-]", {0x1D, 0}, false},
+      {"backspace", {0x08, 0x0E}, true},    {"del", {0, kDel}, true},
+      {"tab", {0x09, 0x0F}, true},          {"up (bell)", {0, kUp}, true},
+      {"ctrl-g (bell)", {0x07, 0}, true},   {"f1 (ignored)", {0, kF1}, true},
       {"typing", {'x', 0x2D}, true},
   };
   for (const auto& c : cases) {
@@ -234,9 +312,7 @@ TEST(ReadLine, TwoRowLineEditedInItsFirstRow) {
 
 TEST(ReadLine, DeleteLeftAcrossTheRowEnd) {
   Editor e;
-  std::string line = e.read([](auto& k) {
-    k.type(std::string(77, 'a') + "\b\b");
-  });
+  std::string line = e.read([](auto& k) { k.type(std::string(77, 'a') + "\b\b"); });
   EXPECT_EQ(line, std::string(75, 'a'));
   EXPECT_EQ(e.last_wait(), (platform::CursorView{6, 80, CursorLook::underline}));
   EXPECT_EQ(e.t.row_text(6), "1-> " + std::string(75, 'a') + " ");
@@ -267,7 +343,12 @@ TEST(ReadLine, CtrlTShowsAndRemovesTheLabelLine) {
   EXPECT_EQ(once.t.row_text(25).substr(0, 20), "1       2       3   ");
   EXPECT_EQ(once.last_wait().look, CursorLook::underline);
   Editor twice;
-  EXPECT_EQ(twice.read([](auto& k) { k.type("ab\x14"); k.extended(kIns); k.type("\x14"); }), "ab");
+  EXPECT_EQ(twice.read([](auto& k) {
+    k.type("ab\x14");
+    k.extended(kIns);
+    k.type("\x14");
+  }),
+            "ab");
   EXPECT_EQ(twice.t.row_text(25), std::string(80, ' '));
   EXPECT_EQ(twice.last_wait().look, CursorLook::half_block);  // Ctrl-T leaves insert on
 }
