@@ -1,6 +1,9 @@
 #include "platform/terminal_key_source.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -51,6 +54,30 @@ TEST(TerminalKeySource, DiscardsTypedAheadKeys) {
   EXPECT_EQ(keys.take_key(0ms), (PcKey{'a', 0x1E}));
   keys.discard_waiting();
   EXPECT_EQ(keys.take_key(100ms), std::nullopt);
+}
+
+TEST(TerminalKeySource, DiscardFlushesWhatTheTerminalHoldsUnread) {
+  int master = posix_openpt(O_RDWR | O_NOCTTY);
+  ASSERT_GE(master, 0);
+  ASSERT_EQ(grantpt(master), 0);
+  ASSERT_EQ(unlockpt(master), 0);
+  int slave = open(ptsname(master), O_RDWR | O_NOCTTY);
+  ASSERT_GE(slave, 0);
+  termios raw{};
+  tcgetattr(slave, &raw);
+  cfmakeraw(&raw);
+  tcsetattr(slave, TCSANOW, &raw);
+
+  TerminalKeySource keys(slave, {});
+  ASSERT_EQ(write(master, "xyz", 3), 3);
+  pollfd ready{slave, POLLIN, 0};
+  ASSERT_EQ(poll(&ready, 1, 1000), 1);  // typed, not yet read by the program
+  keys.discard_waiting();
+  EXPECT_EQ(keys.take_key(60ms), std::nullopt);
+  ASSERT_EQ(write(master, "k", 1), 1);
+  EXPECT_EQ(keys.take_key(1000ms), (PcKey{'k', 0x25}));
+  close(slave);
+  close(master);
 }
 
 TEST(TerminalKeySource, HangUpEndsTheKeys) {
