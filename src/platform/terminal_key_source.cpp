@@ -8,7 +8,6 @@
 #include <cerrno>
 
 #include "platform/signals.h"
-#include "platform/terminfo_lookup.h"
 
 namespace vorna::platform {
 namespace {
@@ -83,17 +82,22 @@ constexpr TerminfoKey kTerminfoKeys[] = {
 
 }  // namespace
 
-std::vector<TerminalKeyString> terminfo_key_strings(int fd) {
+std::vector<TerminalKeyString> terminfo_key_strings(const Terminfo& terminfo) {
   std::vector<TerminalKeyString> keys;
-  if (!load_terminfo(fd)) return keys;
   for (const auto& entry : kTerminfoKeys) {
-    const char* value = terminfo_string(entry.capability);
+    std::string value = terminfo.text(entry.capability);
     // Only escape sequences: a terminal whose Backspace or scroll-down key
     // is a control byte must not take that byte from the typed keys.
-    if (value == nullptr || value[0] != '\033' || value[1] == '\0') continue;
-    keys.push_back({value, entry.name, entry.modifiers});
+    if (value.size() < 2 || value[0] != '\033') continue;
+    keys.push_back({std::move(value), entry.name, entry.modifiers});
   }
   return keys;
+}
+
+std::vector<TerminalKeyString> terminfo_key_strings(int fd) {
+  auto terminfo = Terminfo::load(nullptr, fd);
+  if (!terminfo) return {};
+  return terminfo_key_strings(*terminfo);
 }
 
 TerminalKeySource::TerminalKeySource(int fd, std::vector<TerminalKeyString> terminal_keys,

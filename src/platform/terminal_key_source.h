@@ -7,11 +7,14 @@
 
 #include "platform/key_decoder.h"
 #include "platform/key_source.h"
+#include "platform/terminfo.h"
 
 namespace vorna::platform {
 
-// The terminal's own key strings from the terminfo database (those that
-// start with ESC). Sets the database up for `fd` when nobody has yet.
+// The terminal's own key strings from its terminfo entry (those that start
+// with ESC).
+std::vector<TerminalKeyString> terminfo_key_strings(const Terminfo& terminfo);
+// The same for the host's TERM on `fd`; none when terminfo has no entry.
 std::vector<TerminalKeyString> terminfo_key_strings(int fd);
 
 class TerminalKeySource final : public KeySource {

@@ -34,6 +34,36 @@ struct Pipe {
   int fds[2] = {-1, -1};
 };
 
+bool has_key(const std::vector<TerminalKeyString>& keys, std::string_view bytes, KeyName name,
+             unsigned modifiers) {
+  for (const auto& key : keys)
+    if (key.bytes == bytes && key.name == name && key.modifiers == modifiers) return true;
+  return false;
+}
+
+TEST(TerminfoKeyStrings, TakesTheTerminalsEscapeSequencesOnly) {
+  auto xterm = Terminfo::load("xterm-256color", -1);
+  ASSERT_TRUE(xterm);
+  auto keys = terminfo_key_strings(*xterm);
+  EXPECT_TRUE(has_key(keys, "\033OA", KeyName::up, 0));
+  EXPECT_TRUE(has_key(keys, "\033[1;5D", KeyName::left, kCtrl));  // an extended capability
+  EXPECT_TRUE(has_key(keys, "\033[1;2B", KeyName::down, kShift));
+
+  // This terminal's arrows are control bytes (Left is ^H, Down is ^J): they
+  // stay Backspace and Ctrl-J; its ESC keys are taken.
+  auto old = Terminfo::load("qvt102", -1);
+  ASSERT_TRUE(old);
+  keys = terminfo_key_strings(*old);
+  EXPECT_TRUE(has_key(keys, "\033W", KeyName::del, 0));
+  for (const auto& key : keys) EXPECT_EQ(key.bytes[0], '\033') << key.bytes;
+  KeyDecoder decoder(keys);
+  auto now = KeyDecoder::Clock::now();
+  decoder.feed("\b\n\033W", now);
+  EXPECT_EQ(decoder.take(now), (PcKey{0x08, 0x0E}));
+  EXPECT_EQ(decoder.take(now), (PcKey{0x0A, 0x24}));
+  EXPECT_EQ(decoder.take(now), (PcKey{0xE0, 0x53}));
+}
+
 TEST(TerminalKeySource, DecodesWhatTheTerminalSends) {
   Pipe p;
   TerminalKeySource keys(p.fds[0], {{"\033[1~", KeyName::home}});
