@@ -21,11 +21,10 @@ to ten lines, preview it and pick node 1, 2 or 3 from a framed light-bar
 menu. The message is appended, framed by a coloured header and trailer
 line, to that node's message file. The screen is an 80 x 25 PC text
 screen in code page 437, drawn on the terminal through terminfo.")
-# Versioned library dependencies come from dpkg-shlibdeps. The terminfo
-# database is data, so it is named; libtinfo6 is named too, so the package
-# stays right even if a build links no terminfo symbol yet.
+# Library dependencies (libtinfo6, libstdc++6, libc6 ...) come versioned
+# from dpkg-shlibdeps; the terminfo database is data, so it is named here.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "libtinfo6, ncurses-base")
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "ncurses-base")
 set(CPACK_DEBIAN_PACKAGE_SUGGESTS "ncurses-term")
 
 include(CPack)
