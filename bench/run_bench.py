@@ -324,12 +324,15 @@ def make_workdir(root):
 
 
 def prepare_node_file(path, size):
-    """A node file of `size` bytes: sparse, with 200 real bytes at its end."""
+    """A node file of `size` bytes: sparse, with 200 real bytes at its end,
+    already on disk, so that vorna's own fsync is all that is timed."""
     with open(path, "wb") as f:
         if size:
             f.truncate(size - 200)
             f.seek(size - 200)
             f.write(b"x" * 198 + b"\r\n")
+        f.flush()
+        os.fsync(f.fileno())
 
 
 def send_message(vorna, workdir, strace=None):
@@ -491,7 +494,7 @@ def main():
             sys.stderr.write("\rrun %d/%d" % (i + 1, args.runs))
         sys.stderr.write("\n")
         print_table(programs, args.runs)
-        print_append(append_cost(vorna, root, max(5, args.runs // 3)), max(5, args.runs // 3))
+        print_append(append_cost(vorna, root, args.runs), args.runs)
         print_goals()
 
 
