@@ -33,6 +33,11 @@ class ScriptedKeys final : public platform::KeySource {
   void discard_waiting() override {
     discarded_ += static_cast<int>(keys_.size());
     keys_.clear();
+    keys_.swap(later_);
+  }
+  // Keys typed only after the program dropped the waiting ones.
+  void type_after_discard(std::string_view bytes) {
+    for (char ch : bytes) later_.push_back({static_cast<std::uint8_t>(ch), 0});
   }
 
   void request_stop() { stop_ = true; }
@@ -42,6 +47,7 @@ class ScriptedKeys final : public platform::KeySource {
 
  private:
   std::deque<platform::PcKey> keys_;
+  std::deque<platform::PcKey> later_;
   bool stop_ = false;
   int discarded_ = 0;
   int taken_ = 0;

@@ -1,0 +1,106 @@
+#include "console/program_end.h"
+
+#include <gtest/gtest.h>
+
+#include <regex>
+#include <string>
+
+#include "console/console.h"
+#include "console/text_screen.h"
+#include "support/test_console.h"
+
+namespace vorna::console {
+namespace {
+
+using testing::TestConsole;
+using testing::TestConsoleOptions;
+
+ProgramError bad_colour(Console& console) {
+  try {
+    set_colour(console, 99);
+  } catch (const ProgramError& error) {
+    return error;
+  }
+  ADD_FAILURE() << "set_colour(99) did not fail";
+  return {};
+}
+
+TEST(ErrorMessages, EveryNumberHasItsTextAndOthersAreUnprintable) {
+  EXPECT_EQ(error_message(5), "Illegal function call");
+  EXPECT_EQ(error_message(53), "File not found");
+  EXPECT_EQ(error_message(62), "Input past end of file");
+  EXPECT_EQ(error_message(73), "Advanced feature unavailable");
+  EXPECT_EQ(error_message(75), "Path/File access error");
+  EXPECT_EQ(error_message(76), "Path not found");
+  EXPECT_EQ(error_message(1), "Unprintable error");
+  EXPECT_EQ(error_message(255), "Unprintable error");
+}
+
+TEST(ErrorLocation, FixedPerCallingPlace) {
+  TestConsole t;
+  auto first = bad_colour(*t);
+  auto again = bad_colour(*t);
+  ProgramError elsewhere{};
+  try {
+    move_cursor(*t, 0, 0);
+  } catch (const ProgramError& error) {
+    elsewhere = error;
+  }
+  EXPECT_EQ(format_location(first.where), format_location(again.where));
+  EXPECT_NE(format_location(first.where), format_location(elsewhere.where));
+  EXPECT_TRUE(std::regex_match(format_location(first.where), std::regex("[0-9A-F]{4}:[0-9A-F]{4}")));
+}
+
+TEST(FatalErrorReport, RedirectedOutputGetsTheBytesAndNoKeyIsAwaited) {
+  TestConsoleOptions options;
+  options.stdout_console = false;
+  TestConsole t(options);
+  t.keys.type("k");
+  auto error = bad_colour(*t);
+  EXPECT_THROW(report_fatal_error(*t, error), ProgramEnded);
+  EXPECT_EQ(t.streams.output, "\r\nIllegal function call in line No line number in module VORNAV1  at address " +
+                                  format_location(error.where) + "\r\n");
+  EXPECT_EQ(t.keys.remaining(), 1u);
+}
+
+TEST(FatalErrorReport, OnTheConsoleItWaitsForOneKeyAfterDroppingTypedOnes) {
+  TestConsole t;
+  clear_screen(*t);
+  t.keys.type("ab");  // typed before the report: dropped
+  t.keys.type_after_discard("xy");
+  auto error = bad_colour(*t);
+  EXPECT_THROW(report_fatal_error(*t, error), ProgramEnded);
+  EXPECT_EQ(t.keys.discarded(), 2);
+  EXPECT_EQ(t.keys.remaining(), 1u);  // one key taken, not shown
+  EXPECT_TRUE(t.streams.output.empty());  // it went through the screen
+  // The 84-byte report line wraps onto row 3.
+  EXPECT_EQ(t.row_text(2).substr(0, 21), "Illegal function call");
+  EXPECT_EQ(t.row_text(3).substr(0, 4), format_location(error.where).substr(5));
+  EXPECT_EQ(t.row_text(5).substr(0, 31), "Hit any key to return to system");
+  EXPECT_EQ(t.display.cursor(), (platform::CursorView{6, 1, platform::CursorLook::usual}));
+}
+
+TEST(FatalErrorReport, RedirectedInputMeansNoWait) {
+  TestConsoleOptions options;
+  options.stdin_console = false;
+  TestConsole t(options);
+  clear_screen(*t);
+  auto error = bad_colour(*t);
+  EXPECT_THROW(report_fatal_error(*t, error), ProgramEnded);
+  EXPECT_EQ(t.row_text(2).substr(0, 21), "Illegal function call");
+  EXPECT_EQ(t.row_text(5), std::string(80, ' '));
+}
+
+TEST(EndProgram, PrintsNothingAndRestoresTheCursor) {
+  TestConsole t;
+  clear_screen(*t);
+  toggle_label_line(*t);
+  move_cursor(*t, 8, 3);
+  EXPECT_THROW(end_program(*t), ProgramEnded);
+  EXPECT_TRUE(t.streams.output.empty());
+  EXPECT_EQ(t.row_text(25), std::string(80, ' '));
+  EXPECT_EQ(t.display.cursor(), (platform::CursorView{8, 3, platform::CursorLook::usual}));
+}
+
+}  // namespace
+}  // namespace vorna::console
