@@ -18,8 +18,7 @@ constexpr int kFirstWordColumn = 32;
 constexpr int kSecondWordColumn = 41;
 
 std::string header_rule() {
-  return std::string(30, kRule) + '\xB4' + std::string(16, kRule) + '\xC3' +
-         std::string(28, kRule);
+  return std::string(30, kRule) + '\xB4' + std::string(16, kRule) + '\xC3' + std::string(28, kRule);
 }
 
 std::string closing_rule() { return std::string(76, kRule); }
@@ -49,9 +48,9 @@ int show_preview(console::Console& console, const nodemsg::MessageLines& lines) 
 }
 
 menu::MenuLayout layout_below_preview(int line_count) {
-  int row = 1;      // the header rule
+  int row = 1;        // the header rule
   row += line_count;  // one row per line, however long it really was
-  row += 2;         // the closing rule and the blank row below it
+  row += 2;           // the closing rule and the blank row below it
   float top_row = static_cast<float>(row + 1);
   return {.style = 2,
           .foreground = 1,

@@ -61,7 +61,8 @@ GoldenScreen& GoldenScreen::put_bytes(int row, int column, std::string_view byte
 std::string row_as_utf8(const platform::CellGrid& cells, int row) {
   std::string out;
   for (int column = 1; column <= platform::kScreenColumns; ++column)
-    out += platform::utf8_encode(platform::cp437_glyph(platform::cell_at(cells, row, column).glyph));
+    out +=
+        platform::utf8_encode(platform::cp437_glyph(platform::cell_at(cells, row, column).glyph));
   return out;
 }
 

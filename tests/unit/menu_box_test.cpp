@@ -33,7 +33,11 @@ GoldenScreen dots() {
 }
 
 menu::MenuLayout layout_with_style(float style) {
-  return {.style = style, .foreground = 1, .background = 15, .top_row = 4, .left_column = 28,
+  return {.style = style,
+          .foreground = 1,
+          .background = 15,
+          .top_row = 4,
+          .left_column = 28,
           .first_item_row = 5};
 }
 
@@ -98,8 +102,12 @@ TEST(MenuBox, RoundsEverySumHalfToEven) {
   fill_with_dots(t);
   menu::BoxRows box;
   menu::draw_menu_box(*t,
-                      {.style = 1, .foreground = 1.5f, .background = 15, .top_row = 4.5f,
-                       .left_column = 27.5f, .first_item_row = 5},
+                      {.style = 1,
+                       .foreground = 1.5f,
+                       .background = 15,
+                       .top_row = 4.5f,
+                       .left_column = 27.5f,
+                       .first_item_row = 5},
                       box);
 
   GoldenScreen golden = dots();
@@ -135,7 +143,8 @@ TEST(MenuBox, ValuesTheScreenRefusesEndThroughTheReport) {
        {.style = 2, .foreground = 1, .background = 15.5f, .top_row = 4, .left_column = 28}},
       {"box below the text window",
        {.style = 2, .foreground = 1, .background = 15, .top_row = 21, .left_column = 28}},
-      {"column 0", {.style = 2, .foreground = 1, .background = 15, .top_row = 4, .left_column = 0.4f}},
+      {"column 0",
+       {.style = 2, .foreground = 1, .background = 15, .top_row = 4, .left_column = 0.4f}},
       {"not a number",
        {.style = 2, .foreground = 1, .background = 15, .top_row = 4, .left_column = NAN}},
       {"beyond any 16-bit value",
