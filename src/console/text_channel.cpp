@@ -1,7 +1,350 @@
 #include "console/text_channel.h"
 
-namespace vorna::console {
+#include <algorithm>
+#include <new>
+#include <optional>
+#include <vector>
 
-void close_all_channels(Console&) {}
+#include "console/console.h"
+#include "console/dos_names.h"
+#include "console/errors.h"
+
+namespace vorna::console {
+namespace {
+
+using platform::HostStatus;
+
+constexpr int kEndOfData = -1;
+constexpr char kCtrlZ = 0x1A;
+constexpr char kCr = 0x0D;
+constexpr char kLf = 0x0A;
+
+enum Error : int {
+  kOutOfMemory = 7,
+  kOutOfStringSpace = 14,
+  kBadNameOrNumber = 52,
+  kFileNotFound = 53,
+  kBadFileMode = 54,
+  kAlreadyOpen = 55,
+  kDeviceIoError = 57,
+  kDiskFull = 61,
+  kInputPastEnd = 62,
+  kBadFileName = 64,
+  kTooManyFiles = 67,
+  kPermissionDenied = 70,
+  kAccessError = 75,
+  kPathNotFound = 76,
+};
+
+struct StatusError {
+  HostStatus status;
+  int number;
+};
+
+// What each kind of host call's refusals mean; a status not listed gives
+// the last row's number.
+constexpr std::array<StatusError, 6> kInputOpenErrors{{
+    {HostStatus::no_directory, kPathNotFound},
+    {HostStatus::lock_violation, kPermissionDenied},
+    {HostStatus::access_denied, kAccessError},
+    {HostStatus::device_error, kDeviceIoError},
+    {HostStatus::name_too_long, kBadFileName},
+    {HostStatus::other, kFileNotFound},
+}};
+
+constexpr std::array<StatusError, 8> kAppendOpenErrors{{
+    {HostStatus::no_directory, kPathNotFound},
+    {HostStatus::lock_violation, kPermissionDenied},
+    {HostStatus::read_only_fs, kPermissionDenied},
+    {HostStatus::directory_full, kTooManyFiles},
+    {HostStatus::disk_full, kTooManyFiles},
+    {HostStatus::device_error, kDeviceIoError},
+    {HostStatus::name_too_long, kBadFileName},
+    {HostStatus::other, kAccessError},
+}};
+
+constexpr std::array<StatusError, 3> kReadErrors{{
+    {HostStatus::lock_violation, kPermissionDenied},
+    {HostStatus::device_error, kDeviceIoError},
+    {HostStatus::other, kAccessError},
+}};
+
+constexpr std::array<StatusError, 5> kWriteErrors{{
+    {HostStatus::disk_full, kDiskFull},
+    {HostStatus::lock_violation, kPermissionDenied},
+    {HostStatus::read_only_fs, kPermissionDenied},
+    {HostStatus::device_error, kDeviceIoError},
+    {HostStatus::other, kAccessError},
+}};
+
+template <std::size_t N>
+int error_for(const std::array<StatusError, N>& table, HostStatus status) {
+  for (const auto& row : table)
+    if (row.status == status) return row.number;
+  return table.back().number;
+}
+
+TextChannel& channel_for(Console& console, int number, std::source_location where) {
+  auto found = console.channels.open.find(number);
+  if (found == console.channels.open.end()) raise_error(kBadNameOrNumber, where);
+  return found->second;
+}
+
+void check_free_number(const Console& console, int number, std::string_view name,
+                       std::source_location where) {
+  if (number < 1 || number > 255 || name.empty()) raise_error(kBadNameOrNumber, where);
+  if (console.channels.open.contains(number)) raise_error(kAlreadyOpen, where);
+}
+
+DosName resolve_or_raise(const Console& console, std::string_view name,
+                         std::source_location where) {
+  DosName resolved;
+  int error;
+  try {
+    error = resolve_dos_name(name, console.host.files.current_directory(), resolved);
+  } catch (const std::bad_alloc&) {
+    error = kOutOfStringSpace;
+  }
+  if (error != 0) raise_error(error, where);
+  return resolved;
+}
+
+// Adds the channel to the table; the handle is given back when that fails.
+TextChannel& add_channel(Console& console, TextChannel&& channel, std::source_location where) {
+  try {
+    return console.channels.open.emplace(channel.number, std::move(channel)).first->second;
+  } catch (const std::bad_alloc&) {
+    console.host.files.close(channel.handle);
+    raise_error(kOutOfMemory, where);
+  }
+}
+
+void release_channel(Console& console, int number) {
+  auto found = console.channels.open.find(number);
+  if (found == console.channels.open.end()) return;
+  console.host.files.close(found->second.handle);
+  console.channels.open.erase(found);
+}
+
+// Where appending starts: the first Ctrl-Z among the last bytes, else the end.
+HostStatus find_append_position(Console& console, TextChannel& channel) {
+  auto& files = console.host.files;
+  AppendOrigin& origin = channel.origin;
+  HostStatus status = files.size(channel.handle, origin.size);
+  if (status != HostStatus::ok) return status;
+  channel.file_offset = origin.size;
+  if (origin.size == 0) return HostStatus::ok;
+
+  origin.tail_offset = std::max<std::int64_t>(0, origin.size - std::int64_t{kAppendScanSize});
+  std::array<char, kAppendScanSize> tail{};
+  std::size_t got = 0;
+  status = files.read_at(channel.handle, origin.tail_offset, tail.data(),
+                         static_cast<std::size_t>(origin.size - origin.tail_offset), got);
+  if (status != HostStatus::ok) return status;
+  origin.tail.assign(tail.data(), got);
+  auto mark = origin.tail.find(kCtrlZ);
+  if (mark != std::string::npos) channel.file_offset = origin.tail_offset + std::int64_t(mark);
+  return HostStatus::ok;
+}
+
+// The next byte of an input channel's data, or kEndOfData.
+int next_byte(Console& console, TextChannel& channel, std::source_location where) {
+  if (!channel.has_data) return kEndOfData;
+  if (channel.position == channel.count) {
+    std::size_t got = 0;
+    HostStatus status = console.host.files.read_at(channel.handle, channel.file_offset,
+                                                   channel.buffer.data(), kChannelBufferSize, got);
+    if (status != HostStatus::ok) raise_error(error_for(kReadErrors, status), where);
+    channel.file_offset += std::int64_t(got);
+    channel.count = got;
+    channel.position = 0;
+    if (got == 0) {
+      channel.has_data = false;
+      return kEndOfData;
+    }
+  }
+  char byte = channel.buffer[channel.position++];
+  if (byte == kCtrlZ) {
+    --channel.position;
+    channel.has_data = false;
+    return kEndOfData;
+  }
+  return static_cast<unsigned char>(byte);
+}
+
+void put_back(TextChannel& channel) { --channel.position; }
+
+TextChannel& input_channel(Console& console, int number, int wrong_mode_error,
+                           std::source_location where) {
+  TextChannel& channel = channel_for(console, number, where);
+  if (channel.mode != ChannelMode::input) raise_error(wrong_mode_error, where);
+  return channel;
+}
+
+// Hands the waiting bytes to the host. A short write frees the channel at
+// once and is "Disk full"; what the host stored stays in the file.
+void write_out(Console& console, TextChannel& channel, std::source_location where) {
+  const std::size_t waiting = channel.position;
+  channel.position = 0;
+  std::size_t written = 0;
+  HostStatus status = console.host.files.write_at(channel.handle, channel.file_offset,
+                                                  channel.buffer.data(), waiting, written);
+  channel.file_offset += std::int64_t(written);
+  if (status == HostStatus::ok && written == waiting) return;
+  if (status == HostStatus::ok || status == HostStatus::disk_full) {
+    release_channel(console, channel.number);
+    raise_error(kDiskFull, where);
+  }
+  raise_error(error_for(kWriteErrors, status), where);
+}
+
+std::string collect_line(Console& console, TextChannel& channel, std::source_location where) {
+  int byte = next_byte(console, channel, where);
+  if (byte == kEndOfData) raise_error(kInputPastEnd, where);
+  std::string line;
+  bool after_lf = false;  // a CR right behind an LF does not end the line
+  for (; byte != kEndOfData; byte = next_byte(console, channel, where)) {
+    if (byte == kCr && !after_lf) {
+      int next = next_byte(console, channel, where);
+      if (next != kEndOfData && next != kLf) put_back(channel);
+      break;
+    }
+    after_lf = byte == kLf;
+    if (byte != 0) line += static_cast<char>(byte);
+  }
+  return line;
+}
+
+}  // namespace
+
+void open_input(Console& console, int number, std::string_view name, std::source_location where) {
+  check_free_number(console, number, name, where);
+  DosName resolved = resolve_or_raise(console, name, where);
+  auto& files = console.host.files;
+  std::string path;
+  HostStatus status = files.locate(resolved.parts, path);
+  TextChannel channel;
+  if (status == HostStatus::ok) status = files.open_read(path, channel.handle);
+  if (status != HostStatus::ok) raise_error(error_for(kInputOpenErrors, status), where);
+  channel.number = number;
+  channel.mode = ChannelMode::input;
+  channel.name = std::move(resolved.full_name);
+  add_channel(console, std::move(channel), where);
+}
+
+void open_append(Console& console, int number, std::string_view name, std::source_location where) {
+  check_free_number(console, number, name, where);
+  DosName resolved = resolve_or_raise(console, name, where);
+  for (const auto& [open_number, open_channel] : console.channels.open)
+    if (open_channel.name == resolved.full_name) raise_error(kAlreadyOpen, where);
+
+  auto& files = console.host.files;
+  TextChannel channel;
+  HostStatus status = files.locate(resolved.parts, channel.origin.host_path);
+  if (status == HostStatus::not_found) {
+    status = files.create(channel.origin.host_path, channel.handle);
+    channel.origin.created = status == HostStatus::ok;
+    // Made by another program since the lookup: opened, and not ours to remove.
+    if (status == HostStatus::exists)
+      status = files.open_read_write(channel.origin.host_path, channel.handle);
+  } else if (status == HostStatus::ok) {
+    status = files.open_read_write(channel.origin.host_path, channel.handle);
+  }
+  if (status != HostStatus::ok) raise_error(error_for(kAppendOpenErrors, status), where);
+
+  status = find_append_position(console, channel);
+  if (status != HostStatus::ok) {
+    files.close(channel.handle);
+    if (channel.origin.created) files.remove(channel.origin.host_path);
+    raise_error(error_for(kReadErrors, status), where);
+  }
+  channel.number = number;
+  channel.mode = ChannelMode::append;
+  channel.name = std::move(resolved.full_name);
+  add_channel(console, std::move(channel), where);
+}
+
+bool at_end(Console& console, int number, std::source_location where) {
+  TextChannel& channel = input_channel(console, number, kBadFileMode, where);
+  if (next_byte(console, channel, where) == kEndOfData) return true;
+  put_back(channel);
+  return false;
+}
+
+std::string read_text_line(Console& console, int number, std::source_location where) {
+  TextChannel& channel = input_channel(console, number, kInputPastEnd, where);
+  try {
+    return collect_line(console, channel, where);
+  } catch (const std::bad_alloc&) {
+    raise_error(kOutOfStringSpace, where);
+  }
+}
+
+void write_text_line(Console& console, int number, std::string_view text,
+                     std::source_location where) {
+  TextChannel& channel = channel_for(console, number, where);
+  if (channel.mode != ChannelMode::append) raise_error(kBadFileMode, where);
+  auto store = [&](char byte) {
+    if (channel.position == kChannelBufferSize) write_out(console, channel, where);
+    channel.buffer[channel.position++] = byte;
+  };
+  for (char byte : text) store(byte);
+  store(kCr);
+  store(kLf);
+}
+
+void close_channel(Console& console, int number, std::source_location where) {
+  auto found = console.channels.open.find(number);
+  if (found == console.channels.open.end()) return;
+  TextChannel& channel = found->second;
+  if (channel.mode == ChannelMode::append) {
+    if (channel.position > 0) write_out(console, channel, where);
+    // Closing commits the file, as DOS did; a failure counts as a failed write.
+    auto& files = console.host.files;
+    HostStatus status = files.sync(channel.handle);
+    HostStatus closed = files.close(channel.handle);
+    console.channels.open.erase(number);
+    if (status == HostStatus::ok) status = closed;
+    if (status != HostStatus::ok) raise_error(error_for(kWriteErrors, status), where);
+    return;
+  }
+  release_channel(console, number);
+}
+
+void close_all_channels(Console& console, std::source_location where) {
+  std::vector<int> numbers;
+  for (const auto& [number, channel] : console.channels.open) numbers.push_back(number);
+  std::optional<ProgramError> first;
+  for (int number : numbers) {
+    try {
+      close_channel(console, number, where);
+    } catch (const ProgramError& error) {
+      if (!first) first = error;
+    }
+  }
+  if (first) throw *first;
+}
+
+const AppendOrigin* append_origin(const Console& console, int number) {
+  auto found = console.channels.open.find(number);
+  if (found == console.channels.open.end() || found->second.mode != ChannelMode::append)
+    return nullptr;
+  return &found->second.origin;
+}
+
+void discard_channel(Console& console, int number) { release_channel(console, number); }
+
+bool put_back_file(Console& console, const AppendOrigin& origin) {
+  auto& files = console.host.files;
+  if (origin.created) return files.remove(origin.host_path) == HostStatus::ok;
+  platform::HostHandle handle = -1;
+  if (files.open_read_write(origin.host_path, handle) != HostStatus::ok) return false;
+  std::size_t written = 0;
+  bool back = files.write_at(handle, origin.tail_offset, origin.tail.data(), origin.tail.size(),
+                             written) == HostStatus::ok &&
+              files.truncate(handle, origin.size) == HostStatus::ok &&
+              files.sync(handle) == HostStatus::ok;
+  return files.close(handle) == HostStatus::ok && back;
+}
 
 }  // namespace vorna::console

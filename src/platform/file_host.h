@@ -1,13 +1,93 @@
-// The host's stand-in for the DOS file services.
+// The host's stand-in for the DOS file services: the only code that calls the
+// operating system's file functions. It reports what the system said as a
+// HostStatus and never throws; the console layer turns that into error
+// numbers.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
 namespace vorna::platform {
+
+enum class HostStatus : std::uint8_t {
+  ok,
+  not_found,       // the file itself is missing
+  no_directory,    // a directory of the path is missing or not a directory
+  access_denied,   // permissions, a directory opened as a file
+  lock_violation,  // another process holds a conflicting lock
+  read_only_fs,    // the file system is mounted read-only
+  directory_full,  // no room for a new directory entry
+  disk_full,       // no room for the data
+  device_error,    // a hard I/O failure
+  name_too_long,
+  no_handle,  // no free file descriptor
+  exists,     // create found the name already taken
+  other,
+};
+
+using HostHandle = int;
 
 class FileHost {
  public:
   virtual ~FileHost() = default;
+
+  // The working directory as the host spells it, one part per directory
+  // below the root; nothing when the host could not tell.
+  virtual std::optional<std::vector<std::string>> current_directory() const = 0;
+
+  // Finds the host path of `parts` (below the root): each part as written
+  // first, else without regard to case. A missing last part is given
+  // upper-cased (the name a new file gets) with not_found.
+  virtual HostStatus locate(const std::vector<std::string>& parts, std::string& path) = 0;
+
+  virtual HostStatus open_read(const std::string& path, HostHandle& handle) = 0;
+  virtual HostStatus open_read_write(const std::string& path, HostHandle& handle) = 0;
+  // A new, empty file opened for reading and writing; `exists` when the
+  // name was taken meanwhile.
+  virtual HostStatus create(const std::string& path, HostHandle& handle) = 0;
+  virtual HostStatus remove(const std::string& path) = 0;
+
+  virtual HostStatus read_at(HostHandle handle, std::int64_t offset, char* buffer, std::size_t size,
+                             std::size_t& got) = 0;
+  // `written` is what the host stored, also when it then failed.
+  virtual HostStatus write_at(HostHandle handle, std::int64_t offset, const char* data,
+                              std::size_t size, std::size_t& written) = 0;
+  virtual HostStatus size(HostHandle handle, std::int64_t& bytes) = 0;
+  virtual HostStatus truncate(HostHandle handle, std::int64_t length) = 0;
+  virtual HostStatus sync(HostHandle handle) = 0;
+  virtual HostStatus close(HostHandle handle) = 0;
 };
 
-class PosixFileHost final : public FileHost {};
+class PosixFileHost final : public FileHost {
+ public:
+  // Takes the process's working directory once, at start.
+  PosixFileHost();
+  // Works as if `working_directory` (an absolute host path) were current.
+  explicit PosixFileHost(const std::string& working_directory);
+
+  std::optional<std::vector<std::string>> current_directory() const override { return cwd_; }
+  HostStatus locate(const std::vector<std::string>& parts, std::string& path) override;
+  HostStatus open_read(const std::string& path, HostHandle& handle) override;
+  HostStatus open_read_write(const std::string& path, HostHandle& handle) override;
+  HostStatus create(const std::string& path, HostHandle& handle) override;
+  HostStatus remove(const std::string& path) override;
+  HostStatus read_at(HostHandle handle, std::int64_t offset, char* buffer, std::size_t size,
+                     std::size_t& got) override;
+  HostStatus write_at(HostHandle handle, std::int64_t offset, const char* data, std::size_t size,
+                      std::size_t& written) override;
+  HostStatus size(HostHandle handle, std::int64_t& bytes) override;
+  HostStatus truncate(HostHandle handle, std::int64_t length) override;
+  HostStatus sync(HostHandle handle) override;
+  HostStatus close(HostHandle handle) override;
+
+ private:
+  std::optional<std::vector<std::string>> cwd_;
+};
+
+// A host path split into its parts below the root ("/a//b/" -> a, b).
+std::vector<std::string> split_host_path(const std::string& path);
 
 }  // namespace vorna::platform

@@ -1,0 +1,79 @@
+#include "console/dos_names.h"
+
+namespace vorna::console {
+namespace {
+
+// Beyond the control bytes: the wildcards, the drive colon anywhere but
+// second, and the bytes DOS keeps for its command line and FCBs.
+constexpr std::string_view kRefusedBytes = "*?:\"+,;=[]|<>";
+
+constexpr int kBadFileName = 64;
+constexpr int kDeviceUnavailable = 68;
+constexpr int kPathNotFound = 76;
+
+bool is_separator(char ch) { return ch == '\\' || ch == '/'; }
+
+char ascii_upper(char ch) { return (ch >= 'a' && ch <= 'z') ? static_cast<char>(ch - 32) : ch; }
+
+bool is_ascii_letter(char ch) { return ascii_upper(ch) >= 'A' && ascii_upper(ch) <= 'Z'; }
+
+// Folds "." and ".." into `parts`; false when ".." climbs above the root.
+bool append_parts(std::string_view path, std::vector<std::string>& parts) {
+  std::size_t start = 0;
+  while (start <= path.size()) {
+    std::size_t end = start;
+    while (end < path.size() && !is_separator(path[end])) ++end;
+    std::string_view part = path.substr(start, end - start);
+    if (part == "..") {
+      if (parts.empty()) return false;
+      parts.pop_back();
+    } else if (!part.empty() && part != ".") {
+      // An empty part (a doubled separator) names nothing and is skipped.
+      parts.emplace_back(part);
+    }
+    start = end + 1;
+  }
+  return true;
+}
+
+std::string full_name_of(const std::vector<std::string>& parts) {
+  std::string full = "C:\\";
+  for (std::size_t i = 0; i < parts.size(); ++i) {
+    if (i > 0) full += '\\';
+    for (char ch : parts[i]) full += ascii_upper(ch);
+  }
+  return full;
+}
+
+}  // namespace
+
+bool refused_in_dos_name(unsigned char byte) {
+  return byte < 0x20 || kRefusedBytes.find(static_cast<char>(byte)) != std::string_view::npos;
+}
+
+int resolve_dos_name(std::string_view name,
+                     const std::optional<std::vector<std::string>>& current_directory,
+                     DosName& resolved) {
+  if (name.size() >= 2 && name[1] == ':') {
+    if (!is_ascii_letter(name[0])) return kBadFileName;
+    if (ascii_upper(name[0]) != 'C') return kDeviceUnavailable;
+    name.remove_prefix(2);
+  }
+  for (char ch : name)
+    if (refused_in_dos_name(static_cast<unsigned char>(ch))) return kBadFileName;
+
+  std::vector<std::string> parts;
+  if (name.empty() || !is_separator(name[0])) {
+    if (!current_directory) return kPathNotFound;
+    parts = *current_directory;
+  }
+  if (!append_parts(name, parts)) return kPathNotFound;
+
+  std::string full = full_name_of(parts);
+  if (full.size() > kMaxFullName) return kBadFileName;
+  resolved.full_name = std::move(full);
+  resolved.parts = std::move(parts);
+  return 0;
+}
+
+}  // namespace vorna::console

@@ -1,0 +1,95 @@
+#include "nodemsg/node_message.h"
+
+#include <optional>
+#include <string_view>
+
+#include "console/console.h"
+#include "console/errors.h"
+#include "console/program_end.h"
+
+namespace vorna::nodemsg {
+namespace {
+
+constexpr int kNodeChannel = 2;
+constexpr int kPauseChannel = 3;
+
+// The BBS's colour code: Ctrl-K, "[", background and foreground digit.
+#define COLOUR(digits) "\x0B[" digits
+#define RULE5 "\xC4\xC4\xC4\xC4\xC4"
+#define RULE10 RULE5 RULE5
+
+constexpr std::string_view kFormFeedLine = "\x0C";
+
+// clang-format off
+constexpr std::string_view kHeaderLine =
+    "\x07" COLOUR("01") RULE5
+    COLOUR("08") "[" COLOUR("0b") "Message" COLOUR("01") "-" COLOUR("0b") "From"
+    COLOUR("01") "-" COLOUR("0b") "SysOp" COLOUR("08") "]"
+    COLOUR("01") RULE10 RULE10 RULE10 RULE10 RULE10 "\xC4"
+    COLOUR("03");
+
+constexpr std::string_view kTrailerLine =
+    COLOUR("01") RULE5
+    COLOUR("08") "[" COLOUR("0b") "Press" COLOUR("01") "-" COLOUR("07") "<"
+    COLOUR("0d") "Enter" COLOUR("07") ">" COLOUR("08") "]"
+    COLOUR("01") RULE10 RULE10 RULE10 RULE10 RULE10 RULE5 "\xC4";
+// clang-format on
+
+#undef COLOUR
+#undef RULE5
+#undef RULE10
+
+static_assert(kHeaderLine.size() == 117);
+static_assert(kTrailerLine.size() == 112);
+
+bool pause_wanted(const Settings& settings) {
+  return settings.pause_flag == "y" || settings.pause_flag == "Y";
+}
+
+// The first byte of VORNA.DAT's first line; nothing for a space or an
+// empty line.
+std::string read_pause_code(console::Console& console) {
+  console::open_input(console, kPauseChannel, "VORNA.DAT");
+  std::string line = console::read_text_line(console, kPauseChannel);
+  console::close_channel(console, kPauseChannel);
+  if (line.empty() || line[0] == ' ') return {};
+  return line.substr(0, 1);
+}
+
+void write_message(console::Console& console, const MessageLines& lines,
+                   const std::optional<std::string>& pause_code) {
+  console::write_text_line(console, kNodeChannel, kFormFeedLine);
+  console::write_text_line(console, kNodeChannel, kHeaderLine);
+  for (const auto& line : lines.slots)
+    if (!line.empty()) console::write_text_line(console, kNodeChannel, line);
+  console::write_text_line(console, kNodeChannel, kTrailerLine);
+  if (pause_code) console::write_text_line(console, kNodeChannel, *pause_code);
+}
+
+}  // namespace
+
+std::string node_file_name(const Settings& settings, int node) {
+  return settings.node_dir + "\\NODE" + std::to_string(node) + ".RA";
+}
+
+void write_node_message(console::Console& console, const Settings& settings,
+                        const MessageLines& lines, int node) {
+  // The pause code is read first, so a missing or empty VORNA.DAT leaves no
+  // half message behind.
+  std::optional<std::string> pause_code;
+  if (pause_wanted(settings)) pause_code = read_pause_code(console);
+
+  console::open_append(console, kNodeChannel, node_file_name(settings, node));
+  const console::AppendOrigin origin = *console::append_origin(console, kNodeChannel);
+  try {
+    write_message(console, lines, pause_code);
+    console::end_program(console);
+  } catch (const console::ProgramError&) {
+    // Whatever failed, the node file must not keep a part of the message.
+    console::discard_channel(console, kNodeChannel);
+    console::put_back_file(console, origin);
+    throw;
+  }
+}
+
+}  // namespace vorna::nodemsg

@@ -1,0 +1,248 @@
+#include "nodemsg/node_message.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+
+#include "console/text_channel.h"
+#include "support/file_scene.h"
+
+namespace vorna {
+namespace {
+
+using platform::HostStatus;
+using testing::FileScene;
+using testing::HostCall;
+using testing::read_file;
+using testing::write_file;
+
+std::string cc(const char* digits) { return std::string("\x0B[") + digits; }
+std::string rule(int n) { return std::string(static_cast<std::size_t>(n), '\xC4'); }
+
+// The framing lines, built from their field tables.
+const std::string kHeader = "\x07" + cc("01") + rule(5) + cc("08") + "[" + cc("0b") + "Message" +
+                            cc("01") + "-" + cc("0b") + "From" + cc("01") + "-" + cc("0b") +
+                            "SysOp" + cc("08") + "]" + cc("01") + rule(51) + cc("03");
+const std::string kTrailer = cc("01") + rule(5) + cc("08") + "[" + cc("0b") + "Press" + cc("01") +
+                             "-" + cc("07") + "<" + cc("0d") + "Enter" + cc("07") + ">" + cc("08") +
+                             "]" + cc("01") + rule(56);
+
+std::string message_of(const std::vector<std::string>& lines) {
+  std::string bytes = "\x0C\r\n" + kHeader + "\r\n";
+  for (const auto& line : lines) bytes += line + "\r\n";
+  return bytes + kTrailer + "\r\n";
+}
+
+nodemsg::MessageLines lines_of(std::initializer_list<std::pair<int, std::string>> slots) {
+  nodemsg::MessageLines lines;
+  for (const auto& [slot, text] : slots) lines.slots[static_cast<std::size_t>(slot - 1)] = text;
+  return lines;
+}
+
+// Runs the writer to its end; the fatal-error report, if any, is in output.
+bool write_message(FileScene& s, const nodemsg::Settings& settings,
+                   const nodemsg::MessageLines& lines, int node) {
+  return s.t.runs_to_end(
+      [&](console::Console& c) { nodemsg::write_node_message(c, settings, lines, node); });
+}
+
+TEST(NodeMessage, FramesAreTheirExactLengths) {
+  EXPECT_EQ(kHeader.size(), 117u);
+  EXPECT_EQ(kTrailer.size(), 112u);
+  EXPECT_EQ(message_of({}).size(), 236u);
+  EXPECT_EQ(message_of({"Hello"}).size(), 243u);
+}
+
+TEST(NodeMessage, NamesTheNodeFileBehindTheDirectory) {
+  EXPECT_EQ(nodemsg::node_file_name({"C:\\RA", ""}, 1), "C:\\RA\\NODE1.RA");
+  EXPECT_EQ(nodemsg::node_file_name({"C:\\RA\\", ""}, 3), "C:\\RA\\\\NODE3.RA");
+  EXPECT_EQ(nodemsg::node_file_name({"", ""}, 2), "\\NODE2.RA");
+}
+
+struct WriteCase {
+  const char* label;
+  nodemsg::Settings settings;
+  nodemsg::MessageLines lines;
+  int node;
+  std::string vorna_dat;  // written when not empty
+  std::string before;     // the node file beforehand; none when empty
+  std::string after;
+};
+
+TEST(NodeMessage, AppendsTheFramedMessage) {
+  const std::string spaces = "   ";
+  const WriteCase cases[] = {
+      {"one line of 5 bytes",
+       {"nodes", ""},
+       lines_of({{1, "Hello"}}),
+       1,
+       "",
+       "",
+       message_of({"Hello"})},
+      {"no lines", {"nodes", "n"}, {}, 2, "", "", message_of({})},
+      {"slots in order, spaces kept",
+       {"nodes", ""},
+       lines_of({{1, "one"}, {2, spaces}, {3, std::string(300, 'L')}}),
+       3,
+       "",
+       "",
+       message_of({"one", spaces, std::string(300, 'L')})},
+      {"pause code",
+       {"nodes", "y"},
+       lines_of({{1, "Hi"}}),
+       1,
+       "\x01rest\r\nmore\r\n",
+       "",
+       message_of({"Hi"}) + "\x01\r\n"},
+      {"pause code Y, space in VORNA.DAT",
+       {"nodes", "Y"},
+       {},
+       1,
+       " \x01\r\n",
+       "",
+       message_of({}) + "\r\n"},
+      {"trailing backslash on the directory",
+       {"nodes\\", ""},
+       lines_of({{1, "x"}}),
+       2,
+       "",
+       "",
+       message_of({"x"})},
+      {"directory in another case",
+       {"NODES", ""},
+       lines_of({{1, "x"}}),
+       1,
+       "",
+       "",
+       message_of({"x"})},
+      {"behind an existing message",
+       {"nodes", ""},
+       lines_of({{1, "B"}}),
+       1,
+       "",
+       message_of({"A"}),
+       message_of({"A"}) + message_of({"B"})},
+      {"over a final Ctrl-Z", {"nodes", ""}, {}, 1, "", "old\x1A", "old" + message_of({})},
+  };
+  for (const auto& row : cases) {
+    SCOPED_TRACE(row.label);
+    FileScene s;
+    ::mkdir((s.dir / "nodes").c_str(), 0777);
+    const std::string node_file = s.dir / ("nodes/NODE" + std::to_string(row.node) + ".RA");
+    if (!row.vorna_dat.empty()) write_file(s.dir / "VORNA.DAT", row.vorna_dat);
+    if (!row.before.empty()) write_file(node_file, row.before);
+    EXPECT_TRUE(write_message(s, row.settings, row.lines, row.node));
+    EXPECT_EQ(read_file(node_file), row.after);
+    EXPECT_TRUE(s.t.streams.output.empty()) << s.t.streams.output;
+    EXPECT_TRUE(s.c.channels.open.empty());
+  }
+}
+
+TEST(NodeMessage, NoPauseMeansVornaDatIsNeverOpened) {
+  for (const char* flag : {"", "n", "N"}) {
+    FileScene s;
+    ::mkdir((s.dir / "nodes").c_str(), 0777);
+    EXPECT_TRUE(write_message(s, {"nodes", flag}, {}, 1));
+    EXPECT_EQ(s.host.calls(HostCall::open_read), 0) << flag;
+    EXPECT_EQ(read_file(s.dir / "nodes/NODE1.RA"), message_of({}));
+  }
+}
+
+// Each failure ends in the report with its number and leaves the node file
+// exactly as it was.
+struct FailureCase {
+  const char* label;
+  std::string node_dir;
+  std::string pause_flag;
+  std::function<void(FileScene&)> arrange;
+  std::string report;
+  bool put_back = true;  // whether the node file can be put back
+};
+
+TEST(NodeMessage, AFailureLeavesTheNodeFileAsItWas) {
+  std::string before(300, 'p');
+  before +=
+      "\x1A"
+      "zz";  // the message starts at the Ctrl-Z and overwrites "zz"
+  auto vorna_dat = [](std::string bytes) {
+    return [bytes](FileScene& s) { write_file(s.dir / "VORNA.DAT", bytes); };
+  };
+  auto host_fails = [](HostCall call, HostStatus status, int nth = 1) {
+    return [=](FileScene& s) {
+      write_file(s.dir / "VORNA.DAT", "\x01\r\n");
+      s.host.fail(call, status, nth);
+    };
+  };
+  const FailureCase cases[] = {
+      {"missing directory", "nope", "", [](FileScene&) {}, "Path not found"},
+      {"read-only node file", "nodes", "",
+       host_fails(HostCall::open_read_write, HostStatus::access_denied), "Path/File access error"},
+      {"bad byte in the name", "no+des", "", [](FileScene&) {}, "Bad file name"},
+      {"VORNA.DAT missing", "nodes", "y", [](FileScene&) {}, "File not found"},
+      {"VORNA.DAT empty", "nodes", "y", vorna_dat(""), "Input past end of file"},
+      {"VORNA.DAT starts with Ctrl-Z", "nodes", "Y", vorna_dat("\x1A\x01\r\n"),
+       "Input past end of file"},
+      {"disk fills in the first block", "nodes", "y",
+       [](FileScene& s) {
+         write_file(s.dir / "VORNA.DAT", "\x01\r\n");
+         s.host.fill_disk_at(400);
+       },
+       "Disk full"},
+      {"device error on the second block", "nodes", "",
+       host_fails(HostCall::write_at, HostStatus::device_error, 2), "Device I/O error"},
+      {"commit fails at the end", "nodes", "y",
+       host_fails(HostCall::sync, HostStatus::device_error), "Device I/O error"},
+      {"putting back fails too", "nodes", "",
+       [](FileScene& s) {
+         s.host.fail(HostCall::write_at, HostStatus::lock_violation, 2);
+         s.host.fail(HostCall::open_read_write, HostStatus::lock_violation, 2);
+       },
+       "Permission denied", false},
+  };
+  for (const auto& row : cases) {
+    SCOPED_TRACE(row.label);
+    FileScene s;
+    ::mkdir((s.dir / "nodes").c_str(), 0777);
+    const std::string node_file = s.dir / "nodes/NODE1.RA";
+    write_file(node_file, before);
+    row.arrange(s);
+    // Long enough for a full block to reach the file before the rest.
+    const auto lines = lines_of({{1, "Hello"}, {2, std::string(400, 'L')}});
+    EXPECT_TRUE(write_message(s, {row.node_dir, row.pause_flag}, lines, 1));
+    EXPECT_TRUE(s.t.streams.output.starts_with("\r\n" + row.report + " in line No line"))
+        << s.t.streams.output;
+    EXPECT_EQ(read_file(node_file) == before, row.put_back);
+    EXPECT_TRUE(s.c.channels.open.empty());
+  }
+}
+
+TEST(NodeMessage, AFailureRemovesANodeFileItCreated) {
+  FileScene s;
+  ::mkdir((s.dir / "nodes").c_str(), 0777);
+  s.host.fail(HostCall::write_at, HostStatus::device_error);
+  EXPECT_TRUE(write_message(s, {"nodes", ""}, {}, 1));
+  EXPECT_TRUE(s.t.streams.output.starts_with("\r\nDevice I/O error"));
+  EXPECT_FALSE(testing::file_exists(s.dir / "nodes/NODE1.RA"));
+}
+
+TEST(NodeMessage, ADirectoryOfTheNodeFileNameIsRefused) {
+  FileScene s;
+  ::mkdir((s.dir / "nodes").c_str(), 0777);
+  ::mkdir((s.dir / "nodes/NODE1.RA").c_str(), 0777);
+  EXPECT_TRUE(write_message(s, {"nodes", ""}, {}, 1));
+  EXPECT_TRUE(s.t.streams.output.starts_with("\r\nPath/File access error in line"));
+  EXPECT_TRUE(std::filesystem::is_directory(s.dir / "nodes/NODE1.RA"));
+}
+
+TEST(NodeMessage, ANodeFileOnAFullDeviceReportsDiskFull) {
+  FileScene s;
+  ::mkdir((s.dir / "nodes").c_str(), 0777);
+  std::filesystem::create_symlink("/dev/full", s.dir / "nodes/NODE1.RA");
+  EXPECT_TRUE(write_message(s, {"nodes", ""}, {}, 1));
+  EXPECT_TRUE(s.t.streams.output.starts_with("\r\nDisk full in line")) << s.t.streams.output;
+  EXPECT_TRUE(std::filesystem::is_symlink(s.dir / "nodes/NODE1.RA"));
+}
+
+}  // namespace
+}  // namespace vorna

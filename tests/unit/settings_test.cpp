@@ -1,0 +1,149 @@
+#include "flow/settings.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include "console/text_channel.h"
+#include "flow/run_program.h"
+#include "support/file_scene.h"
+
+namespace vorna {
+namespace {
+
+using platform::HostStatus;
+using testing::FileScene;
+using testing::HostCall;
+
+const std::string kErrorText =
+    "'VORNA.CFG' NOT FOUND OR INCORRECTLY CONFIGURED!  Don't you read Doc Files?";
+
+struct SettingsCase {
+  const char* label;
+  std::string file;
+  bool read;
+  std::string node_dir;
+  std::string pause_flag;
+};
+
+TEST(Settings, ReadsTheFirstTwoLines) {
+  const SettingsCase cases[] = {
+      {"empty file", "", true, "", ""},
+      {"Ctrl-Z first",
+       "\x1A"
+       "C:\\RA\r\nY\r\n",
+       true, "", ""},
+      {"one line", "C:\\RA", false, "", ""},
+      {"one line with CR LF", "C:\\RA\r\n", false, "", ""},
+      {"CR LF only", "\r\n", false, "", ""},
+      {"LF line ends", "C:\\RA\nY\n", false, "", ""},
+      {"CR line ends", "C:\\RA\rY\r", true, "C:\\RA", "Y"},
+      {"75-byte line, spaces around byte 70", std::string(66, 'd') + "    " + "zzzzz\r\n \r\n",
+       true, std::string(66, 'd'), ""},
+      {"leading spaces and tab kept", "  \tC:\\RA  \r\ny\r\n", true, "  \tC:\\RA", "y"},
+      {"all spaces", "    \r\nY\r\n", true, "", "Y"},
+      {"y and more letters", "dir\r\nyes please\r\n", true, "dir", "y"},
+      {"space then y", "dir\r\n y\r\n", true, "dir", ""},
+      {"empty second line", "dir\r\n\r\n", true, "dir", ""},
+      {"no line end on the second", "dir\r\nN", true, "dir", "N"},
+      {"third line ignored", "dir\r\nN\r\n\x1A\x01third\r\n", true, "dir", "N"},
+  };
+  for (const auto& row : cases) {
+    SCOPED_TRACE(row.label);
+    FileScene s;
+    testing::write_file(s.dir / "vorna.cfg", row.file);
+    nodemsg::Settings settings;
+    EXPECT_EQ(flow::load_settings(s.c, settings), row.read);
+    EXPECT_FALSE(s.c.settings_guard_armed);
+    if (row.read) {
+      EXPECT_EQ(settings.node_dir, row.node_dir);
+      EXPECT_EQ(settings.pause_flag, row.pause_flag);
+    }
+  }
+}
+
+TEST(Settings, LeavesChannelOneOpenOnlyWhenTheFileHasNoData) {
+  for (auto [file, open] : {std::pair{"", true}, {"a\r\nb\r\n", false}, {"a\r\n", true}}) {
+    FileScene s;
+    testing::write_file(s.dir / "vorna.cfg", file);
+    nodemsg::Settings settings;
+    flow::load_settings(s.c, settings);
+    EXPECT_EQ(s.c.channels.open.contains(1), open) << file;
+  }
+}
+
+TEST(Settings, FailsWhenTheFileCannotBeOpenedOrRead) {
+  const struct {
+    const char* label;
+    std::function<void(FileScene&)> arrange;
+  } cases[] = {
+      {"missing file", [](FileScene&) {}},
+      {"a directory of that name",
+       [](FileScene& s) { ::mkdir((s.dir / "vorna.cfg").c_str(), 0777); }},
+      {"access refused",
+       [](FileScene& s) {
+         testing::write_file(s.dir / "vorna.cfg", "a\r\nb\r\n");
+         s.host.fail(HostCall::open_read, HostStatus::access_denied);
+       }},
+      {"no free handle",
+       [](FileScene& s) {
+         testing::write_file(s.dir / "vorna.cfg", "a\r\nb\r\n");
+         s.host.fail(HostCall::open_read, HostStatus::no_handle);
+       }},
+      {"device error on the end test",
+       [](FileScene& s) {
+         testing::write_file(s.dir / "vorna.cfg", "a\r\nb\r\n");
+         s.host.fail(HostCall::read_at, HostStatus::device_error);
+       }},
+  };
+  for (const auto& row : cases) {
+    SCOPED_TRACE(row.label);
+    FileScene s;
+    row.arrange(s);
+    nodemsg::Settings settings;
+    EXPECT_FALSE(flow::load_settings(s.c, settings));
+    EXPECT_FALSE(s.c.settings_guard_armed);
+  }
+}
+
+TEST(Settings, FindsTheFileWhateverItsCase) {
+  FileScene s;
+  testing::write_file(s.dir / "VORNA.CFG", "C:\\RA\r\nY\r\n");
+  nodemsg::Settings settings;
+  ASSERT_TRUE(flow::load_settings(s.c, settings));
+  EXPECT_EQ(settings.node_dir, "C:\\RA");
+}
+
+// The screen tests: standard output on the console, input redirected so
+// that no report would wait for a key.
+const testing::TestConsoleOptions kOnScreen{.stdin_console = false, .stdout_console = true};
+
+TEST(Settings, MissingFileShowsTheBlinkingErrorLineAfterTheBanner) {
+  FileScene s(kOnScreen);
+  EXPECT_TRUE(s.t.runs_to_end([](console::Console& c) { flow::run_program(c); }));
+  EXPECT_EQ(s.t.row_text(1), kErrorText + std::string(5, ' '));
+  // Blinking light red on black; the rest of the row as the clear left it.
+  EXPECT_EQ(s.t.row_attributes(1), std::string(75, '\x8C') + std::string(5, '\x05'));
+  for (int row = 2; row <= 25; ++row) EXPECT_EQ(s.t.row_text(row), std::string(80, ' '));
+  EXPECT_EQ(s.c.screen.cursor_row, 2);
+  EXPECT_EQ(s.c.screen.cursor_column, 1);
+  EXPECT_TRUE(s.t.streams.output.empty());
+}
+
+TEST(Settings, ErrorScreenClosesTheSettingsChannel) {
+  FileScene s(kOnScreen);
+  testing::write_file(s.dir / "vorna.cfg", "only one line\r\n");
+  EXPECT_TRUE(s.t.runs_to_end([](console::Console& c) { flow::run_program(c); }));
+  EXPECT_EQ(s.t.row_text(1).substr(0, 75), kErrorText);
+  EXPECT_TRUE(s.c.channels.open.empty());
+}
+
+TEST(Settings, GoodFileEndsWithoutTheErrorScreen) {
+  FileScene s(kOnScreen);
+  testing::write_file(s.dir / "vorna.cfg", "C:\\RA\r\nY\r\n");
+  EXPECT_TRUE(s.t.runs_to_end([](console::Console& c) { flow::run_program(c); }));
+  EXPECT_EQ(s.t.row_text(4).substr(0, 9), "Enter you");
+  EXPECT_TRUE(s.c.channels.open.empty());
+}
+
+}  // namespace
+}  // namespace vorna

@@ -1,0 +1,339 @@
+#include "console/text_channel.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "console/errors.h"
+#include "console/program_end.h"
+#include "support/fake_file_host.h"
+#include "support/temp_dir.h"
+#include "support/test_console.h"
+
+namespace vorna {
+namespace {
+
+using platform::HostStatus;
+using testing::HostCall;
+using testing::read_file;
+using testing::write_file;
+
+// A console whose current directory is a fresh temporary one.
+struct ChannelTest : ::testing::Test {
+  testing::TempDir dir;
+  platform::PosixFileHost real{dir.path()};
+  testing::FaultyFileHost host{real};
+  testing::TestConsole t{host};
+  console::Console& c = t.console;
+
+  // The error number the body raises; 0 when it raises none.
+  int error_of(const std::function<void()>& body) {
+    try {
+      body();
+    } catch (const console::ProgramError& error) {
+      return error.number;
+    }
+    return 0;
+  }
+};
+
+struct LineCase {
+  const char* label;
+  std::string bytes;
+  std::vector<std::string> lines;
+};
+
+TEST_F(ChannelTest, ReadsLinesByTheLineRules) {
+  const std::string x511(511, 'x');
+  const LineCase cases[] = {
+      {"CR LF", "AB\r\nCD\r\n", {"AB", "CD"}},
+      {"lone CR, no final end", "AB\rCD", {"AB", "CD"}},
+      {"lone LF stays", "AB\nCD\r\n", {"AB\nCD"}},
+      {"CR after LF stays", "AB\n\rCD\r\n", {"AB\n\rCD"}},
+      {"LF run then CR", "AB\n\n\rCD\r", {"AB\n\n\rCD"}},
+      {"second CR ends", "AB\n\r\rCD", {"AB\n\r", "CD"}},
+      {"CR CR LF", "AB\r\r\n", {"AB", ""}},
+      {"Ctrl-Z ends data",
+       "AB\x1A"
+       "CD\r\n",
+       {"AB"}},
+      {"CR then Ctrl-Z", "AB\r\x1A", {"AB"}},
+      {"empty file", "", {}},
+      {"Ctrl-Z first",
+       "\x1A"
+       "AB\r\n",
+       {}},
+      {"CR LF only", "\r\n", {""}},
+      {"NUL dropped", std::string("A\0B\0\r\n", 6), {"AB"}},
+      {"LF alone", "\n", {"\n"}},
+      {"line over a buffer", std::string(600, 'y') + "\r\nZ", {std::string(600, 'y'), "Z"}},
+      {"LF in the next buffer", x511 + "\r\nZ", {x511, "Z"}},
+      {"put back across a buffer", x511 + "\rZ", {x511, "Z"}},
+      {"Ctrl-Z in the second buffer",
+       std::string(700, 'w') + "\x1A"
+                               "more",
+       {std::string(700, 'w')}},
+  };
+  for (const auto& lc : cases) {
+    SCOPED_TRACE(lc.label);
+    write_file(dir / "in.txt", lc.bytes);
+    console::open_input(c, 1, "in.txt");
+    for (const auto& line : lc.lines) {
+      EXPECT_FALSE(console::at_end(c, 1));
+      EXPECT_EQ(console::read_text_line(c, 1), line);
+    }
+    EXPECT_TRUE(console::at_end(c, 1));
+    EXPECT_EQ(error_of([&] { console::read_text_line(c, 1); }), 62);
+    console::close_channel(c, 1);
+  }
+}
+
+TEST_F(ChannelTest, ReadsTheFileIn512ByteBlocksAndStopsAtTheEnd) {
+  write_file(dir / "in.txt", std::string(1100, 'a') + "\x1A" + std::string(2000, 'b'));
+  console::open_input(c, 1, "in.txt");
+  EXPECT_EQ(console::read_text_line(c, 1), std::string(1100, 'a'));
+  EXPECT_TRUE(console::at_end(c, 1));
+  EXPECT_TRUE(console::at_end(c, 1));
+  EXPECT_EQ(host.read_sizes, (std::vector<std::size_t>{512, 512, 512}));
+}
+
+TEST_F(ChannelTest, RefusesBadNumbersModesAndReuse) {
+  write_file(dir / "in.txt", "A\r\n");
+  console::open_input(c, 1, "in.txt");
+  console::open_append(c, 2, "out.txt");
+  const struct {
+    const char* label;
+    std::function<void()> body;
+    int error;
+  } cases[] = {
+      {"number 0", [&] { console::open_input(c, 0, "in.txt"); }, 52},
+      {"number 256", [&] { console::open_append(c, 256, "x"); }, 52},
+      {"empty name", [&] { console::open_input(c, 4, ""); }, 52},
+      {"not open", [&] { console::read_text_line(c, 9); }, 52},
+      {"number in use", [&] { console::open_input(c, 1, "in.txt"); }, 55},
+      {"same file on another channel", [&] { console::open_append(c, 5, "OUT.TXT"); }, 55},
+      {"end test on append", [&] { console::at_end(c, 2); }, 54},
+      {"write on input", [&] { console::write_text_line(c, 1, "x"); }, 54},
+      {"read on append", [&] { console::read_text_line(c, 2); }, 62},
+  };
+  for (const auto& row : cases) EXPECT_EQ(error_of(row.body), row.error) << row.label;
+  console::close_channel(c, 7);  // not open: ignored
+  EXPECT_EQ(console::read_text_line(c, 1), "A");
+}
+
+struct OpenFailure {
+  const char* label;
+  HostCall call;
+  HostStatus status;
+  int input_error;
+  int append_error;
+};
+
+TEST_F(ChannelTest, MapsHostRefusalsAtOpen) {
+  write_file(dir / "f.txt", "old");
+  const OpenFailure cases[] = {
+      {"missing file", HostCall::open_read, HostStatus::not_found, 53, 75},
+      {"no handle", HostCall::open_read, HostStatus::no_handle, 53, 75},
+      {"access refused", HostCall::open_read, HostStatus::access_denied, 75, 75},
+      {"lock", HostCall::open_read, HostStatus::lock_violation, 70, 70},
+      {"read-only fs", HostCall::open_read, HostStatus::read_only_fs, 53, 70},
+      {"device", HostCall::open_read, HostStatus::device_error, 57, 57},
+      {"name too long", HostCall::open_read, HostStatus::name_too_long, 64, 64},
+  };
+  for (const auto& row : cases) {
+    SCOPED_TRACE(row.label);
+    host.fail(HostCall::open_read, row.status, host.calls(HostCall::open_read) + 1);
+    EXPECT_EQ(error_of([&] { console::open_input(c, 1, "f.txt"); }), row.input_error);
+    host.fail(HostCall::open_read_write, row.status, host.calls(HostCall::open_read_write) + 1);
+    EXPECT_EQ(error_of([&] { console::open_append(c, 2, "f.txt"); }), row.append_error);
+    EXPECT_TRUE(c.channels.open.empty());
+  }
+  host.fail(HostCall::create, HostStatus::directory_full);
+  EXPECT_EQ(error_of([&] { console::open_append(c, 2, "new.txt"); }), 67);
+  EXPECT_EQ(read_file(dir / "f.txt"), "old");
+}
+
+TEST_F(ChannelTest, RealRefusalsAtOpen) {
+  ::mkdir((dir / "adir").c_str(), 0777);
+  write_file(dir / "locked", "held");
+  const struct {
+    const char* name;
+    int input_error;
+    int append_error;
+  } cases[] = {
+      {"missing.txt", 53, 0}, {"nodir\\f.txt", 76, 76}, {"adir", 75, 75},
+      {"x*.txt", 64, 64},     {"E:\\f.txt", 68, 68},    {"locked", 70, 70},
+  };
+  // Another open file description holding a write lock, as another program would.
+  int holder = ::open((dir / "locked").c_str(), O_RDWR);
+  struct flock lock {};
+  lock.l_type = F_WRLCK;
+  lock.l_whence = SEEK_SET;
+  ASSERT_EQ(fcntl(holder, F_OFD_SETLK, &lock), 0);
+  for (const auto& row : cases) {
+    SCOPED_TRACE(row.name);
+    EXPECT_EQ(error_of([&] { console::open_input(c, 1, row.name); }), row.input_error);
+    EXPECT_EQ(error_of([&] { console::open_append(c, 2, row.name); }), row.append_error);
+    console::close_all_channels(c);
+  }
+  ::close(holder);
+  EXPECT_EQ(read_file(dir / "locked"), "held");
+}
+
+// File modes stop root from nothing, so these run only for other users; the
+// failing host covers the same refusals everywhere.
+TEST_F(ChannelTest, FileModesRefuseAccess) {
+  if (::geteuid() == 0) GTEST_SKIP() << "file modes do not bind root";
+  const struct {
+    const char* name;
+    mode_t mode;
+    int input_error;
+    int append_error;
+  } cases[] = {
+      {"readonly.ra", 0444, 0, 75},
+      {"writeonly.ra", 0200, 75, 75},
+      {"noaccess.ra", 0000, 75, 75},
+  };
+  for (const auto& row : cases) {
+    SCOPED_TRACE(row.name);
+    write_file(dir / row.name, "old");
+    ::chmod((dir / row.name).c_str(), row.mode);
+    EXPECT_EQ(error_of([&] { console::open_input(c, 1, row.name); }), row.input_error);
+    console::close_all_channels(c);
+    EXPECT_EQ(error_of([&] { console::open_append(c, 2, row.name); }), row.append_error);
+    ::chmod((dir / row.name).c_str(), 0644);
+    EXPECT_EQ(read_file(dir / row.name), "old");
+  }
+}
+
+// Appends "X" + CR LF-sized text to `before` and gives the file afterwards.
+struct AppendCase {
+  const char* label;
+  std::string before;
+  std::size_t start;  // where the new line must begin
+};
+
+TEST_F(ChannelTest, AppendsAtTheFirstCtrlZOfTheTailOrAtTheEnd) {
+  std::string marks(1000, 'm');
+  marks[900] = marks[950] = '\x1A';
+  std::string early(1000, 'e');
+  early[100] = '\x1A';
+  const AppendCase cases[] = {
+      {"empty file", "", 0},
+      {"Ctrl-Z at 900 and 950", marks, 900},
+      {"Ctrl-Z only before the tail", early, 1000},
+      {"one final Ctrl-Z", "abc\x1A", 3},
+      {"short file, Ctrl-Z first",
+       "\x1A"
+       "abc",
+       0},
+  };
+  const std::string text = "12345678";
+  for (const auto& row : cases) {
+    SCOPED_TRACE(row.label);
+    write_file(dir / "node.ra", row.before);
+    host.bytes_read = 0;
+    console::open_append(c, 2, "NODE.RA");
+    console::write_text_line(c, 2, text);
+    console::close_channel(c, 2);
+    EXPECT_LE(host.bytes_read, console::kAppendScanSize);
+
+    std::string expected = row.before.substr(0, row.start) + text + "\r\n";
+    if (row.start + 10 < row.before.size()) expected += row.before.substr(row.start + 10);
+    EXPECT_EQ(read_file(dir / "node.ra"), expected);
+  }
+}
+
+TEST_F(ChannelTest, CreatesAMissingFileUnderItsUpperCaseName) {
+  ::mkdir((dir / "nodes").c_str(), 0777);
+  console::open_append(c, 2, "Nodes\\node1.ra");
+  console::write_text_line(c, 2, "X");
+  EXPECT_TRUE(t.runs_to_end([](console::Console& con) { console::end_program(con); }));
+  EXPECT_EQ(read_file(dir / "nodes/NODE1.RA"), "X\r\n");
+  EXPECT_EQ(std::filesystem::status(dir / "nodes/NODE1.RA").permissions() &
+                std::filesystem::perms::owner_write,
+            std::filesystem::perms::owner_write);
+  EXPECT_TRUE(t.streams.output.empty());
+}
+
+TEST_F(ChannelTest, WritesFullBlocksAndTheRestAtClose) {
+  console::open_append(c, 2, "out.txt");
+  console::write_text_line(c, 2, std::string(598, 'a'));
+  EXPECT_EQ(read_file(dir / "OUT.TXT").size(), 512u);
+  EXPECT_EQ(c.channels.open.at(2).position, 88u);
+  console::write_text_line(c, 2, std::string(1, '\x1A') + std::string(1, '\0'));
+  console::close_channel(c, 2);
+  EXPECT_EQ(read_file(dir / "OUT.TXT"),
+            std::string(598, 'a') + "\r\n\x1A" + std::string(1, '\0') + "\r\n");
+  EXPECT_EQ(host.write_sizes, (std::vector<std::size_t>{512, 92}));
+  EXPECT_EQ(host.calls(HostCall::sync), 1);
+}
+
+TEST_F(ChannelTest, DiskFullFreesTheChannelAndKeepsWhatWasStored) {
+  host.fill_disk_at(700);
+  console::open_append(c, 2, "out.txt");
+  console::write_text_line(c, 2, std::string(600, 'a'));
+  EXPECT_EQ(error_of([&] { console::write_text_line(c, 2, std::string(600, 'b')); }), 61);
+  EXPECT_FALSE(c.channels.open.contains(2));
+  EXPECT_EQ(read_file(dir / "OUT.TXT"), std::string(600, 'a') + "\r\n" + std::string(98, 'b'));
+}
+
+TEST_F(ChannelTest, DiskFullOnARealDevice) {
+  std::filesystem::create_symlink("/dev/full", dir / "full.txt");
+  console::open_append(c, 2, "full.txt");
+  console::write_text_line(c, 2, "X");
+  EXPECT_EQ(error_of([&] { console::close_channel(c, 2); }), 61);
+  EXPECT_TRUE(c.channels.open.empty());
+}
+
+TEST_F(ChannelTest, MapsWriteReadAndCommitFailures) {
+  write_file(dir / "in.txt", "abc");
+  const struct {
+    const char* label;
+    HostCall call;
+    HostStatus status;
+    int error;
+    bool still_open;
+  } cases[] = {
+      {"write refused", HostCall::write_at, HostStatus::access_denied, 75, true},
+      {"write locked", HostCall::write_at, HostStatus::lock_violation, 70, true},
+      {"write device", HostCall::write_at, HostStatus::device_error, 57, true},
+      {"commit device", HostCall::sync, HostStatus::device_error, 57, false},
+      {"commit full", HostCall::sync, HostStatus::disk_full, 61, false},
+      {"close device", HostCall::close, HostStatus::device_error, 57, false},
+  };
+  for (const auto& row : cases) {
+    SCOPED_TRACE(row.label);
+    console::open_append(c, 2, "out.txt");
+    console::write_text_line(c, 2, "X");
+    host.fail(row.call, row.status, host.calls(row.call) + 1);
+    EXPECT_EQ(error_of([&] { console::close_channel(c, 2); }), row.error);
+    EXPECT_EQ(c.channels.open.contains(2), row.still_open);
+    console::close_all_channels(c);  // nothing is left to write: closes quietly
+    EXPECT_TRUE(c.channels.open.empty());
+  }
+  for (auto [status, error] : {std::pair{HostStatus::device_error, 57},
+                               {HostStatus::lock_violation, 70},
+                               {HostStatus::other, 75}}) {
+    console::open_input(c, 1, "in.txt");
+    host.fail(HostCall::read_at, status, host.calls(HostCall::read_at) + 1);
+    EXPECT_EQ(error_of([&] { console::at_end(c, 1); }), error);
+    console::close_channel(c, 1);
+  }
+}
+
+TEST_F(ChannelTest, ClosesEveryChannelThenReportsTheFirstFailure) {
+  console::open_append(c, 2, "a.txt");
+  console::open_append(c, 3, "b.txt");
+  console::write_text_line(c, 2, "A");
+  console::write_text_line(c, 3, "B");
+  host.fail(HostCall::write_at, HostStatus::device_error);
+  EXPECT_EQ(error_of([&] { console::close_all_channels(c); }), 57);
+  EXPECT_EQ(read_file(dir / "B.TXT"), "B\r\n");
+}
+
+}  // namespace
+}  // namespace vorna
