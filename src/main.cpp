@@ -1,6 +1,12 @@
 // Process start-up: picks the host devices, builds the console, runs the
-// program and turns every ending into exit status 0.
+// program and turns every ending into exit status 0. With a controlling
+// terminal the screen is mirrored there; without one the program runs on
+// its screen model alone.
 #include <unistd.h>
+
+#include <cstdio>
+#include <exception>
+#include <memory>
 
 #include "console/console.h"
 #include "console/program_end.h"
@@ -8,7 +14,10 @@
 #include "platform/byte_key_source.h"
 #include "platform/file_host.h"
 #include "platform/memory_display.h"
+#include "platform/signals.h"
 #include "platform/std_streams.h"
+#include "platform/terminal_display.h"
+#include "platform/tty_session.h"
 
 namespace {
 
@@ -23,17 +32,43 @@ void run(console::Console& console) {
   }
 }
 
-}  // namespace
-
-int main() {
-  platform::PosixStandardStreams streams;
-  platform::MemoryDisplay display;
-  platform::ByteKeySource keyboard(STDIN_FILENO);
-  platform::PosixFileHost files;
-  console::Console console({display, keyboard, files, streams});
+// Runs the program to one of its endings; true when it ended as the program
+// means to, false when something outside its error model escaped.
+bool run_to_end(console::Console& console) {
   try {
     run(console);
   } catch (const console::ProgramEnded&) {
+  } catch (...) {
+    return false;
   }
+  return true;
+}
+
+std::unique_ptr<platform::TerminalDisplay> open_terminal_display(
+    const platform::TtySession* session) {
+  if (session == nullptr) return nullptr;
+  return platform::TerminalDisplay::open(session->fd(), {.utf8 = platform::locale_uses_utf8()});
+}
+
+}  // namespace
+
+int main() {
+  platform::install_signal_handlers();
+  auto session = platform::TtySession::open();
+  auto terminal = open_terminal_display(session.get());
+  platform::MemoryDisplay model_only;
+  platform::Display& display = terminal ? static_cast<platform::Display&>(*terminal) : model_only;
+
+  int key_fd = session && isatty(STDIN_FILENO) ? session->fd() : STDIN_FILENO;
+  platform::ByteKeySource keyboard(key_fd);
+  platform::PosixStandardStreams streams;
+  platform::PosixFileHost files;
+  console::Console console({display, keyboard, files, streams});
+
+  bool orderly = run_to_end(console);
+  if (terminal) terminal->finish();
+  if (session) session->restore();
+  // Only after the terminal is back can a word about it be read.
+  if (!orderly) std::fputs("vorna: ended by an unexpected internal failure\n", stderr);
   return 0;
 }

@@ -1,7 +1,6 @@
 #include "platform/std_streams.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -9,15 +8,14 @@
 namespace vorna::platform {
 namespace {
 
-// True when fd is a terminal and the same device as the controlling terminal.
+// True when fd is the controlling terminal itself. Comparing device numbers
+// with an fd opened on /dev/tty does not work: that fd reports /dev/tty's
+// own number. The terminal's session does: only the controlling terminal
+// belongs to this process's session.
 bool is_controlling_terminal(int fd) {
   if (!isatty(fd)) return false;
-  int tty = open("/dev/tty", O_RDONLY | O_NOCTTY | O_CLOEXEC);
-  if (tty < 0) return false;
-  struct stat a {}, b {};
-  bool same = fstat(fd, &a) == 0 && fstat(tty, &b) == 0 && a.st_rdev == b.st_rdev;
-  close(tty);
-  return same;
+  pid_t session = tcgetsid(fd);
+  return session != -1 && session == getsid(0);
 }
 
 }  // namespace

@@ -1,0 +1,354 @@
+#include "platform/terminal_display.h"
+
+#include <langinfo.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <clocale>
+#include <cstring>
+
+#include "platform/cp437.h"
+#include "platform/signals.h"
+
+namespace vorna::platform {
+namespace {
+
+// PC colour n (0-7) is ANSI colour kAnsiOfPc[n]: the PC puts blue in bit 0,
+// ANSI puts red there.
+constexpr std::array<int, 8> kAnsiOfPc{0, 4, 2, 6, 1, 5, 3, 7};
+
+// Box-drawing bytes 0xB3-0xDA as the VT100 line-drawing character of the
+// same shape; double lines become single ones.
+constexpr std::string_view kBoxShapes = "xuuukkuxkjjjkmvwtqnttmlvwtqnvvwwmmllnnjl";
+constexpr std::uint8_t kFirstBox = 0xB3;
+static_assert(kBoxShapes.size() == 0xDA - kFirstBox + 1);
+
+// A shape as plain ASCII, for a terminal without line drawing.
+char ascii_shape(char shape) {
+  switch (shape) {
+    case 'x':
+      return '|';
+    case 'q':
+      return '-';
+    default:
+      return '+';
+  }
+}
+
+std::optional<char> box_shape(std::uint8_t byte) {
+  if (byte < kFirstBox || byte >= kFirstBox + kBoxShapes.size()) return std::nullopt;
+  return kBoxShapes[byte - kFirstBox];
+}
+
+}  // namespace
+
+bool locale_uses_utf8() {
+  std::setlocale(LC_CTYPE, "");
+  const char* codeset = nl_langinfo(CODESET);
+  return codeset != nullptr &&
+         (std::strcmp(codeset, "UTF-8") == 0 || std::strcmp(codeset, "utf8") == 0);
+}
+
+std::unique_ptr<TerminalDisplay> TerminalDisplay::open(int fd, TerminalOptions options) {
+  auto terminfo = Terminfo::load(options.term_type, fd);
+  if (!terminfo || terminfo->text("cup").empty()) return nullptr;
+  return std::unique_ptr<TerminalDisplay>(new TerminalDisplay(fd, *terminfo, options));
+}
+
+TerminalDisplay::TerminalDisplay(int fd, Terminfo terminfo, TerminalOptions options)
+    : fd_(fd),
+      terminfo_(std::move(terminfo)),
+      caps_(read_capabilities(terminfo_)),
+      utf8_(options.utf8) {
+  query_size();
+}
+
+TerminalDisplay::Capabilities TerminalDisplay::read_capabilities(const Terminfo& t) {
+  Capabilities caps;
+  caps.sgr0 = t.text("sgr0");
+  caps.bold = t.text("bold");
+  caps.blink = t.text("blink");
+  caps.civis = t.text("civis");
+  caps.cnorm = t.text("cnorm");
+  caps.se = t.text("Se");
+  caps.smkx = t.text("smkx");
+  caps.rmkx = t.text("rmkx");
+  caps.bel = t.text("bel");
+  if (caps.bel.empty()) caps.bel.push_back('\a');
+  caps.clear = t.text("clear");
+  caps.enacs = t.text("enacs");
+  caps.smacs = t.text("smacs");
+  caps.rmacs = t.text("rmacs");
+  caps.smam = t.text("smam");
+  caps.rmam = t.text("rmam");
+  caps.underline_cursor = t.format("Ss", 4);
+  caps.block_cursor = t.format("Ss", 2);
+  caps.wraps_at_margin = t.flag("am");
+  caps.holds_wrap = t.flag("xenl");
+
+  int colours = t.number("colors");
+  bool has_colour = !t.text("setaf").empty() && !t.text("setab").empty() && !caps.sgr0.empty();
+  if (has_colour && colours >= 16)
+    caps.depth = ColourDepth::sixteen;
+  else if (has_colour && colours >= 8)
+    caps.depth = ColourDepth::eight;
+  if (caps.depth != ColourDepth::none) {
+    int foregrounds = caps.depth == ColourDepth::sixteen ? 16 : 8;
+    for (int n = 0; n < foregrounds; ++n) caps.setaf[n] = t.format("setaf", n);
+    for (int n = 0; n < 8; ++n) caps.setab[n] = t.format("setab", n);
+  }
+
+  // acsc lists pairs: the VT100 character, then what this terminal sends for it.
+  if (!caps.smacs.empty()) {
+    std::string pairs = t.text("acsc");
+    for (std::size_t i = 0; i + 1 < pairs.size(); i += 2) {
+      auto vt100 = static_cast<unsigned char>(pairs[i]);
+      if (vt100 < caps.line_drawing.size()) caps.line_drawing[vt100] = pairs[i + 1];
+    }
+  }
+  return caps;
+}
+
+void TerminalDisplay::query_size() {
+  winsize ws{};
+  if (ioctl(fd_, TIOCGWINSZ, &ws) == 0 && ws.ws_col > 0 && ws.ws_row > 0) {
+    columns_ = ws.ws_col;
+    rows_ = ws.ws_row;
+    return;
+  }
+  int columns = terminfo_.number("cols");
+  int rows = terminfo_.number("lines");
+  columns_ = columns > 0 ? columns : kScreenColumns;
+  rows_ = rows > 0 ? rows : kScreenRows;
+}
+
+DisplayStart TerminalDisplay::start() {
+  if (!started_) {
+    started_ = true;
+    // The keypad then sends the strings terminfo lists for its keys.
+    // Some terminals offer line drawing only after enacs has named the set.
+    send(caps_.smkx + (utf8_ ? std::string() : caps_.enacs));
+    arm_crash_restore_output(fd_, reset_sequence());
+  }
+  return {1, 1, false};
+}
+
+void TerminalDisplay::present(const CellGrid& cells, const CursorView& cursor) {
+  if (finished_ || dead_) return;
+  if (take_resize_signal()) {
+    query_size();
+    shown_valid_ = false;
+  }
+  std::string out;
+  bool everything = !shown_valid_;
+  if (everything) begin_full_redraw(out);
+  draw_cells(out, cells, everything);
+  // Between frames the terminal is always in its normal character set.
+  leave_line_drawing(out);
+  place_cursor(out, cursor);
+  send(out);
+}
+
+void TerminalDisplay::bell() {
+  if (!finished_) send(caps_.bel);
+}
+
+void TerminalDisplay::finish() noexcept {
+  if (finished_) return;
+  finished_ = true;
+  std::string out;
+  if (last_cursor_ && !dead_)
+    move_to(out, std::min(last_cursor_->row, rows_), std::min(last_cursor_->column, columns_));
+  out += reset_sequence();
+  send(out);
+  arm_crash_restore_output(fd_, {});
+}
+
+// The state the shell expects, as one string; also what a crash sends.
+std::string TerminalDisplay::reset_sequence() const {
+  std::string out;
+  if (!utf8_) out += caps_.rmacs;
+  out += caps_.sgr0;
+  out += caps_.se;
+  out += caps_.cnorm;
+  if (started_) out += caps_.rmkx;
+  return out;
+}
+
+// The PC's mode switch blanks the display; so does the first present here,
+// and a resize, after which nothing the terminal shows can be trusted.
+void TerminalDisplay::begin_full_redraw(std::string& out) {
+  leave_line_drawing(out);
+  out += caps_.sgr0;
+  pen_ = Pen{};
+  if (caps_.sgr0.empty()) pen_.reset();
+  out += caps_.clear;
+  // clear also homes the cursor, but a move costs little and trusts less.
+  at_row_ = at_column_ = 0;
+  shown_valid_ = true;
+}
+
+void TerminalDisplay::draw_cells(std::string& out, const CellGrid& cells, bool everything) {
+  int rows = std::min(rows_, kScreenRows);
+  int columns = std::min(columns_, kScreenColumns);
+  for (int row = 1; row <= rows; ++row) {
+    for (int column = 1; column <= columns; ++column) {
+      Cell cell = cell_at(cells, row, column);
+      if (!everything && cell_at(shown_, row, column) == cell) continue;
+      draw_cell(out, row, column, cell);
+    }
+  }
+}
+
+void TerminalDisplay::draw_cell(std::string& out, int row, int column, Cell cell) {
+  // Writing the bottom-right cell of a terminal that wraps at once would
+  // scroll the whole screen; switch the wrap off for it, or leave it out.
+  bool corner = row == rows_ && column == columns_ && caps_.wraps_at_margin && !caps_.holds_wrap;
+  if (corner && caps_.rmam.empty()) return;
+  move_to(out, row, column);
+  set_pen(out, pen_for(cell.attribute));
+  if (corner) out += caps_.rmam;
+  put_glyph(out, cell.glyph);
+  if (corner) out += caps_.smam;
+  cell_at(shown_, row, column) = cell;
+  // At the right margin the terminal's cursor is in a state of its own.
+  if (column == columns_)
+    at_row_ = at_column_ = 0;
+  else
+    at_column_ = column + 1;
+}
+
+void TerminalDisplay::move_to(std::string& out, int row, int column) {
+  if (row == at_row_ && column == at_column_) return;
+  std::string move = terminfo_.format("cup", row - 1, column - 1);
+  if (row == at_row_) {
+    std::string across = terminfo_.format("hpa", column - 1);
+    if (!across.empty() && across.size() < move.size()) move = across;
+  }
+  out += move;
+  at_row_ = row;
+  at_column_ = column;
+}
+
+void TerminalDisplay::place_cursor(std::string& out, const CursorView& cursor) {
+  last_cursor_ = cursor;
+  move_to(out, std::clamp(cursor.row, 1, rows_), std::clamp(cursor.column, 1, columns_));
+  if (look_ != cursor.look) set_look(out, cursor.look);
+}
+
+void TerminalDisplay::set_look(std::string& out, CursorLook look) {
+  look_ = look;
+  switch (look) {
+    case CursorLook::hidden:
+      out += caps_.civis;
+      break;
+    case CursorLook::underline:
+      out += caps_.cnorm + caps_.underline_cursor;
+      break;
+    case CursorLook::half_block:
+      out += caps_.cnorm + caps_.block_cursor;
+      break;
+    case CursorLook::usual:
+      out += caps_.se + caps_.cnorm;
+      break;
+  }
+}
+
+TerminalDisplay::Pen TerminalDisplay::pen_for(std::uint8_t attribute) const {
+  if (caps_.depth == ColourDepth::none) return {};
+  int fg = attribute & 0x0F;
+  int bg = (attribute >> 4) & 0x07;
+  Pen pen;
+  pen.bg = kAnsiOfPc[bg];
+  pen.blink = (attribute & 0x80) != 0 && !caps_.blink.empty();
+  int ansi = kAnsiOfPc[fg & 0x07];
+  if (caps_.depth == ColourDepth::sixteen) {
+    pen.fg = ansi + (fg >= 8 ? 8 : 0);
+  } else {
+    pen.fg = ansi;
+    pen.bold = fg >= 8 && !caps_.bold.empty();
+  }
+  return pen;
+}
+
+void TerminalDisplay::set_pen(std::string& out, Pen want) {
+  if (pen_ == want) return;
+  // Bold and blink can only be switched off by switching everything off.
+  if (!pen_ || (pen_->bold && !want.bold) || (pen_->blink && !want.blink)) {
+    if (caps_.sgr0.empty()) return;
+    leave_line_drawing(out);
+    out += caps_.sgr0;
+    pen_ = Pen{};
+  }
+  if (want.bold && !pen_->bold) out += caps_.bold;
+  if (want.blink && !pen_->blink) out += caps_.blink;
+  if (want.fg != pen_->fg && want.fg >= 0) out += caps_.setaf[static_cast<std::size_t>(want.fg)];
+  if (want.bg != pen_->bg && want.bg >= 0) out += caps_.setab[static_cast<std::size_t>(want.bg)];
+  pen_ = want;
+}
+
+// A byte is never sent as itself: every one becomes its glyph (or, on a
+// terminal without UTF-8, a stand-in), so no stored byte can act as a
+// control sequence.
+void TerminalDisplay::put_glyph(std::string& out, std::uint8_t byte) {
+  char32_t glyph = cp437_glyph(byte);
+  if (utf8_) {
+    out += utf8_encode(glyph);
+    return;
+  }
+  if (glyph >= 0x20 && glyph < 0x7F) {
+    leave_line_drawing(out);
+    out += static_cast<char>(glyph);
+    return;
+  }
+  if (auto shape = box_shape(byte)) {
+    char drawn = caps_.line_drawing[static_cast<std::size_t>(*shape)];
+    if (drawn != 0) {
+      enter_line_drawing(out);
+      out += drawn;
+    } else {
+      leave_line_drawing(out);
+      out += ascii_shape(*shape);
+    }
+    return;
+  }
+  leave_line_drawing(out);
+  out += glyph == 0x00A0 ? ' ' : '?';
+}
+
+void TerminalDisplay::enter_line_drawing(std::string& out) {
+  if (in_line_drawing_) return;
+  out += caps_.smacs;
+  in_line_drawing_ = true;
+}
+
+void TerminalDisplay::leave_line_drawing(std::string& out) {
+  if (!in_line_drawing_) return;
+  out += caps_.rmacs;
+  in_line_drawing_ = false;
+}
+
+// One write per frame; a signal or a full buffer only delays it. A terminal
+// that is gone (hang-up) gets nothing more.
+void TerminalDisplay::send(std::string_view bytes) {
+  while (!bytes.empty() && !dead_) {
+    ssize_t n = write(fd_, bytes.data(), bytes.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && errno == EAGAIN) {
+      pollfd pfd{fd_, POLLOUT, 0};
+      poll(&pfd, 1, 100);
+      continue;
+    }
+    if (n <= 0) {
+      dead_ = true;
+      return;
+    }
+    bytes_sent_ += static_cast<std::size_t>(n);
+    bytes.remove_prefix(static_cast<std::size_t>(n));
+  }
+}
+
+}  // namespace vorna::platform

@@ -1,0 +1,113 @@
+// The PC display mirrored onto a terminal. The console's model is the truth;
+// this keeps a copy of what the terminal shows and, at each present, sends
+// only the cells that differ, in one write. Capabilities come from terminfo.
+// The terminal's alternate screen is never used: what the program drew stays
+// after it ends, and the shell continues at the program's cursor.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/display.h"
+#include "platform/terminfo.h"
+
+namespace vorna::platform {
+
+struct TerminalOptions {
+  const char* term_type = nullptr;  // terminfo name; nullptr: the host's TERM
+  bool utf8 = true;                 // the terminal takes UTF-8 (else line drawing and '?')
+};
+
+// Whether the host's locale (LC_CTYPE from the environment) is UTF-8.
+bool locale_uses_utf8();
+
+class TerminalDisplay final : public Display {
+ public:
+  // nullptr when terminfo has no entry for the terminal or the entry cannot
+  // place the cursor: such a terminal cannot show a full screen.
+  static std::unique_ptr<TerminalDisplay> open(int fd, TerminalOptions options = {});
+
+  ~TerminalDisplay() override { finish(); }
+  TerminalDisplay(const TerminalDisplay&) = delete;
+  TerminalDisplay& operator=(const TerminalDisplay&) = delete;
+
+  DisplayStart start() override;
+  void present(const CellGrid& cells, const CursorView& cursor) override;
+  void bell() override;
+
+  // Leaves the terminal as the shell expects it: cursor at the program's
+  // cursor, attributes off, usual cursor, keypad back. Runs once, never throws.
+  void finish() noexcept;
+
+  // Every byte written to the terminal so far.
+  std::size_t bytes_sent() const { return bytes_sent_; }
+
+ private:
+  enum class ColourDepth { none, eight, sixteen };
+
+  // The terminal's current attributes as far as this display set them.
+  struct Pen {
+    int fg = -1;  // setaf index; -1 the terminal's own
+    int bg = -1;
+    bool bold = false;
+    bool blink = false;
+    friend bool operator==(const Pen&, const Pen&) = default;
+  };
+
+  struct Capabilities {
+    std::string sgr0, bold, blink, civis, cnorm, se, smkx, rmkx, bel, clear;
+    std::string enacs, smacs, rmacs, smam, rmam;
+    std::string underline_cursor, block_cursor;  // Ss 4 and Ss 2
+    std::array<std::string, 16> setaf;
+    std::array<std::string, 8> setab;
+    std::array<char, 128> line_drawing{};  // acsc: VT100 character -> terminal's
+    ColourDepth depth = ColourDepth::none;
+    bool wraps_at_margin = false;  // am
+    bool holds_wrap = false;       // xenl
+  };
+
+  TerminalDisplay(int fd, Terminfo terminfo, TerminalOptions options);
+  static Capabilities read_capabilities(const Terminfo& terminfo);
+
+  void query_size();
+  void begin_full_redraw(std::string& out);
+  void draw_cells(std::string& out, const CellGrid& cells, bool everything);
+  void draw_cell(std::string& out, int row, int column, Cell cell);
+  void move_to(std::string& out, int row, int column);
+  void place_cursor(std::string& out, const CursorView& cursor);
+  void set_look(std::string& out, CursorLook look);
+  void set_pen(std::string& out, Pen want);
+  void put_glyph(std::string& out, std::uint8_t byte);
+  void enter_line_drawing(std::string& out);
+  void leave_line_drawing(std::string& out);
+  Pen pen_for(std::uint8_t attribute) const;
+  std::string reset_sequence() const;
+  void send(std::string_view bytes);
+
+  int fd_;
+  Terminfo terminfo_;
+  Capabilities caps_;
+  bool utf8_;
+
+  int rows_ = kScreenRows;
+  int columns_ = kScreenColumns;
+  CellGrid shown_{};
+  bool shown_valid_ = false;  // false: the next present clears and draws all
+  int at_row_ = 0;            // the terminal's cursor; 0: not known
+  int at_column_ = 0;
+  std::optional<Pen> pen_;  // nothing: not known
+  bool in_line_drawing_ = false;
+  std::optional<CursorLook> look_;
+  std::optional<CursorView> last_cursor_;
+
+  bool started_ = false;
+  bool finished_ = false;
+  bool dead_ = false;  // a write failed for good (hang-up): send nothing more
+  std::size_t bytes_sent_ = 0;
+};
+
+}  // namespace vorna::platform

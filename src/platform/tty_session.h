@@ -1,0 +1,51 @@
+// The controlling terminal for the length of the run: opened on /dev/tty (so
+// it works with standard input and output redirected), put in raw mode so
+// every key arrives as its bytes, and put back exactly once at the end.
+#pragma once
+
+#include <termios.h>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace vorna::platform {
+
+struct TerminalSize {
+  int columns = 80;
+  int rows = 25;
+};
+
+class TtySession {
+ public:
+  // nullptr when the process has no controlling terminal.
+  static std::unique_ptr<TtySession> open();
+
+  ~TtySession() { restore(); }
+  TtySession(const TtySession&) = delete;
+  TtySession& operator=(const TtySession&) = delete;
+
+  int fd() const { return fd_; }
+  // The modes the terminal had before the program changed them.
+  const termios& saved_modes() const { return saved_; }
+  // The terminal's size now; 80 x 25 when it does not say.
+  TerminalSize size() const;
+
+  // Undoes every setup step, last first. Runs once; never throws; a
+  // descriptor that died (hang-up) only makes the steps fail quietly.
+  void restore() noexcept;
+
+ private:
+  TtySession(int fd, const termios& saved) : fd_(fd), saved_(saved) {}
+  bool enter_raw_mode();
+
+  int fd_;
+  termios saved_;
+  std::vector<std::function<void()>> undo_steps_;
+};
+
+// The raw mode the session sets: keys as bytes (no line editing, echo or
+// signal keys, no flow control, CR kept as CR), reads of at least one byte.
+termios raw_modes(const termios& saved);
+
+}  // namespace vorna::platform

@@ -1,0 +1,232 @@
+#include "e2e/pty_harness.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <utmp.h>
+
+#include <cerrno>
+#include <cstring>
+#include <stdexcept>
+#include <vector>
+
+extern char** environ;
+
+namespace vorna::e2e {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// The quiet spell after the child's end that shows its last bytes are in.
+constexpr auto kDrainQuiet = 100ms;
+
+bool replaced_variable(std::string_view entry) {
+  for (std::string_view name : {"TERM=", "LANG=", "LC_", "LINES=", "COLUMNS="})
+    if (entry.starts_with(name)) return true;
+  return false;
+}
+
+std::vector<std::string> child_environment(const PtyOptions& options) {
+  std::vector<std::string> env;
+  for (char** entry = environ; *entry != nullptr; ++entry)
+    if (!replaced_variable(*entry)) env.emplace_back(*entry);
+  env.push_back("TERM=" + options.term);
+  env.push_back("LANG=" + options.lang);
+  return env;
+}
+
+void set_cloexec(int fd) { fcntl(fd, F_SETFD, fcntl(fd, F_GETFD) | FD_CLOEXEC); }
+
+// In the child: standard streams as the options ask. Only calls that are
+// safe after fork.
+void redirect_streams(int stdin_pipe, const PtyOptions& options) {
+  if (stdin_pipe >= 0) dup2(stdin_pipe, STDIN_FILENO);
+  if (options.stdin_file) {
+    int fd = open(options.stdin_file->c_str(), O_RDONLY);
+    if (fd < 0) _exit(126);
+    dup2(fd, STDIN_FILENO);
+  }
+  if (options.stdout_file) {
+    int fd = open(options.stdout_file->c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (fd < 0) _exit(126);
+    dup2(fd, STDOUT_FILENO);
+  }
+}
+
+std::chrono::milliseconds left_until(Clock::time_point deadline) {
+  auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+  return std::max(left, 0ms);
+}
+
+}  // namespace
+
+PtyRun::PtyRun(PtyOptions options) : screen_(options.rows, options.columns) {
+  std::vector<std::string> env = child_environment(options);
+  std::vector<char*> envp;
+  for (auto& entry : env) envp.push_back(entry.data());
+  envp.push_back(nullptr);
+  std::string binary = VORNA_BINARY;
+  char* argv[] = {binary.data(), nullptr};
+  start(
+      [&] {
+        if (chdir(options.directory.c_str()) != 0) _exit(126);
+        execve(binary.c_str(), argv, envp.data());
+        _exit(127);
+      },
+      options);
+}
+
+PtyRun::PtyRun(const std::function<int()>& body, PtyOptions options)
+    : screen_(options.rows, options.columns) {
+  start(
+      [&] {
+        setenv("TERM", options.term.c_str(), 1);
+        setenv("LANG", options.lang.c_str(), 1);
+        if (chdir(options.directory.c_str()) != 0) _exit(126);
+        _exit(body());
+      },
+      options);
+}
+
+void PtyRun::start(const std::function<void()>& exec_child, const PtyOptions& options) {
+  winsize size{};
+  size.ws_row = static_cast<unsigned short>(options.rows);
+  size.ws_col = static_cast<unsigned short>(options.columns);
+  if (openpty(&master_, &slave_, nullptr, nullptr, &size) != 0)
+    throw std::runtime_error("openpty failed");
+  set_cloexec(master_);
+  set_cloexec(slave_);
+  tcgetattr(slave_, &modes_before_);
+
+  int pipe_fds[2] = {-1, -1};
+  if (options.stdin_bytes && pipe2(pipe_fds, O_CLOEXEC) != 0)
+    throw std::runtime_error("pipe failed");
+
+  pid_ = fork();
+  if (pid_ < 0) throw std::runtime_error("fork failed");
+  if (pid_ == 0) {
+    sigset_t none;
+    sigemptyset(&none);
+    sigprocmask(SIG_SETMASK, &none, nullptr);
+    // login_tty: a new session with the pty as controlling terminal and
+    // as standard input, output and error.
+    int slave = dup(slave_);
+    if (login_tty(slave) != 0) _exit(125);
+    redirect_streams(pipe_fds[0], options);
+    exec_child();
+    _exit(127);
+  }
+  if (pipe_fds[0] >= 0) {
+    close(pipe_fds[0]);
+    std::string_view bytes = *options.stdin_bytes;
+    while (!bytes.empty()) {
+      ssize_t n = write(pipe_fds[1], bytes.data(), bytes.size());
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) break;
+      bytes.remove_prefix(static_cast<std::size_t>(n));
+    }
+    close(pipe_fds[1]);
+  }
+}
+
+PtyRun::~PtyRun() {
+  if (pid_ > 0 && !status_) {
+    kill(pid_, SIGKILL);
+    reap(true);
+  }
+  if (master_ >= 0) close(master_);
+  if (slave_ >= 0) close(slave_);
+}
+
+void PtyRun::send(std::string_view bytes) {
+  while (!bytes.empty()) {
+    ssize_t n = write(master_, bytes.data(), bytes.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) throw std::runtime_error("writing to the pty failed");
+    bytes.remove_prefix(static_cast<std::size_t>(n));
+  }
+}
+
+bool PtyRun::pump(std::chrono::milliseconds wait) {
+  pollfd pfd{master_, POLLIN, 0};
+  int ready = poll(&pfd, 1, static_cast<int>(wait.count()));
+  if (ready <= 0 || (pfd.revents & POLLIN) == 0) return false;
+  char buffer[4096];
+  ssize_t n = read(master_, buffer, sizeof buffer);
+  if (n <= 0) return false;
+  std::string_view chunk(buffer, static_cast<std::size_t>(n));
+  received_.append(chunk);
+  screen_.feed(chunk);
+  return true;
+}
+
+bool PtyRun::wait_until(const std::function<bool(const TerminalEmulator&)>& holds,
+                        std::chrono::milliseconds timeout) {
+  auto deadline = Clock::now() + timeout;
+  while (!holds(screen_)) {
+    auto left = left_until(deadline);
+    if (left == 0ms) return false;
+    pump(std::min(left, 50ms));
+  }
+  return true;
+}
+
+bool PtyRun::wait_for_text(int row, std::string_view text, std::chrono::milliseconds timeout) {
+  return wait_until(
+      [&](const TerminalEmulator& s) { return s.row_text(row).find(text) != std::string::npos; },
+      timeout);
+}
+
+void PtyRun::reap(bool block) {
+  int raw = 0;
+  pid_t done;
+  do done = waitpid(pid_, &raw, block ? 0 : WNOHANG);
+  while (done < 0 && errno == EINTR);
+  if (done != pid_) return;
+  ExitStatus status;
+  status.exited = WIFEXITED(raw);
+  status.code = status.exited ? WEXITSTATUS(raw) : -1;
+  status.signal = WIFSIGNALED(raw) ? WTERMSIG(raw) : 0;
+  status_ = status;
+}
+
+std::optional<ExitStatus> PtyRun::wait_for_exit(std::chrono::milliseconds timeout) {
+  auto deadline = Clock::now() + timeout;
+  while (!status_) {
+    pump(std::min(left_until(deadline), 20ms));
+    reap(false);
+    if (!status_ && left_until(deadline) == 0ms) return std::nullopt;
+  }
+  while (pump(kDrainQuiet)) {
+  }
+  return status_;
+}
+
+void PtyRun::signal(int signal_number) {
+  if (pid_ > 0 && !status_) kill(pid_, signal_number);
+}
+
+void PtyRun::resize(int rows, int columns) {
+  winsize size{};
+  size.ws_row = static_cast<unsigned short>(rows);
+  size.ws_col = static_cast<unsigned short>(columns);
+  ioctl(master_, TIOCSWINSZ, &size);
+  screen_.resize(rows, columns);
+}
+
+termios PtyRun::modes_now() const {
+  termios modes{};
+  tcgetattr(slave_, &modes);
+  return modes;
+}
+
+bool same_modes(const termios& a, const termios& b) {
+  return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag &&
+         a.c_lflag == b.c_lflag && std::memcmp(a.c_cc, b.c_cc, sizeof a.c_cc) == 0;
+}
+
+}  // namespace vorna::e2e

@@ -1,0 +1,53 @@
+// The settings error screen as the sysop sees it.
+#include <gtest/gtest.h>
+
+#include "e2e/pty_harness.h"
+#include "e2e/scratch_directory.h"
+
+namespace vorna::e2e {
+namespace {
+
+constexpr std::string_view kErrorLine =
+    "'VORNA.CFG' NOT FOUND OR INCORRECTLY CONFIGURED!  Don't you read Doc Files?";
+
+// Missing, one line only, and a directory of that name: each ends on the
+// blinking error line alone on row 1, with exit status 0.
+TEST(SettingsErrorE2e, ReplacesTheBannerWithTheBlinkingErrorLine) {
+  struct Case {
+    const char* name;
+    void (*prepare)(const ScratchDirectory&);
+  };
+  const Case cases[] = {
+      {"missing", [](const ScratchDirectory&) {}},
+      {"one line", [](const ScratchDirectory& d) { d.write("vorna.cfg", "NODES\r\n"); }},
+      {"a directory", [](const ScratchDirectory& d) {
+         std::filesystem::create_directory(d.path() / "vorna.cfg");
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScratchDirectory dir;
+    c.prepare(dir);
+    PtyRun run({.directory = dir.path()});
+    auto status = run.wait_for_exit();
+    ASSERT_TRUE(status.has_value());
+    EXPECT_TRUE(status->exited);
+    EXPECT_EQ(status->code, 0);
+    EXPECT_TRUE(same_modes(run.modes_before(), run.modes_now()));
+
+    const auto& screen = run.screen();
+    EXPECT_EQ(screen.row_text(1), std::string(kErrorLine) + std::string(5, ' '));
+    for (int column = 1; column <= 75; ++column) {
+      auto cell = screen.cell(1, column);
+      ASSERT_EQ(cell.fg_pc(), 12) << column;
+      ASSERT_EQ(cell.bg_pc(), 0) << column;
+      ASSERT_TRUE(cell.blink) << column;
+    }
+    for (int row = 2; row <= 25; ++row) EXPECT_EQ(screen.row_text(row), std::string(80, ' ')) << row;
+    EXPECT_EQ(screen.cursor().row, 2);
+    EXPECT_EQ(screen.cursor().column, 1);
+  }
+}
+
+}  // namespace
+}  // namespace vorna::e2e

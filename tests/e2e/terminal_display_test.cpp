@@ -1,0 +1,370 @@
+// The terminal display in-process on a pseudo-terminal: what it sends, read
+// back through the terminal emulator, and how many bytes it took.
+#include "platform/terminal_display.h"
+
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <pty.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <mutex>
+#include <thread>
+
+#include "e2e/pty_harness.h"
+#include "e2e/terminal_emulator.h"
+#include "platform/cp437.h"
+#include "platform/signals.h"
+#include "platform/tty_session.h"
+
+namespace vorna::e2e {
+namespace {
+
+using platform::Cell;
+using platform::CellGrid;
+using platform::CursorLook;
+using platform::CursorView;
+
+// A display on a fresh pty; a reader thread keeps the master drained so a
+// full frame never blocks the display's write.
+class DisplayOnPty {
+ public:
+  DisplayOnPty(const char* term, int rows = 25, int columns = 80, bool utf8 = true)
+      : emulator_(rows, columns) {
+    winsize size{};
+    size.ws_row = static_cast<unsigned short>(rows);
+    size.ws_col = static_cast<unsigned short>(columns);
+    if (openpty(&master_, &slave_, nullptr, nullptr, &size) != 0) throw std::runtime_error("pty");
+    display_ = platform::TerminalDisplay::open(slave_, {.term_type = term, .utf8 = utf8});
+    reader_ = std::thread([this] { read_master(); });
+    if (display_) display_->start();
+    settle();
+  }
+  ~DisplayOnPty() {
+    display_.reset();
+    close(slave_);
+    reader_.join();
+    close(master_);
+  }
+
+  platform::TerminalDisplay* display() { return display_.get(); }
+  const TerminalEmulator& screen() {
+    settle();
+    return emulator_;
+  }
+
+  // Presents and answers how many bytes it took.
+  std::size_t present(const CellGrid& cells, CursorView cursor = {}) {
+    auto before = display_->bytes_sent();
+    display_->present(cells, cursor);
+    settle();
+    return display_->bytes_sent() - before;
+  }
+
+  // Everything the display sent so far, as raw bytes.
+  std::string output() {
+    settle();
+    std::lock_guard lock(mutex_);
+    return raw_;
+  }
+
+  void resize(int rows, int columns) {
+    settle();
+    winsize size{};
+    size.ws_row = static_cast<unsigned short>(rows);
+    size.ws_col = static_cast<unsigned short>(columns);
+    ioctl(master_, TIOCSWINSZ, &size);
+    std::lock_guard lock(mutex_);
+    emulator_.resize(rows, columns);
+  }
+
+ private:
+  // Waits until the emulator has seen every byte the display wrote.
+  void settle() {
+    if (!display_) return;
+    for (int tries = 0; tries < 400; ++tries) {
+      {
+        std::lock_guard lock(mutex_);
+        if (raw_.size() >= display_->bytes_sent()) return;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ADD_FAILURE() << "the display's bytes did not arrive";
+  }
+
+  void read_master() {
+    char buffer[4096];
+    for (;;) {
+      pollfd pfd{master_, POLLIN, 0};
+      if (poll(&pfd, 1, 200) < 0) return;
+      if ((pfd.revents & (POLLHUP | POLLERR)) && !(pfd.revents & POLLIN)) return;
+      if (!(pfd.revents & POLLIN)) continue;
+      ssize_t n = read(master_, buffer, sizeof buffer);
+      if (n <= 0) return;
+      std::lock_guard lock(mutex_);
+      raw_.append(buffer, static_cast<std::size_t>(n));
+      emulator_.feed(std::string_view(buffer, static_cast<std::size_t>(n)));
+    }
+  }
+
+  int master_ = -1;
+  int slave_ = -1;
+  std::unique_ptr<platform::TerminalDisplay> display_;
+  TerminalEmulator emulator_;
+  std::mutex mutex_;
+  std::string raw_;
+  std::thread reader_;
+};
+
+CellGrid blank_grid(std::uint8_t attribute = 0x07) {
+  CellGrid cells;
+  cells.fill(Cell{0x20, attribute});
+  return cells;
+}
+
+// Every cell a letter that tells its row and column apart from its neighbours'.
+CellGrid lettered_grid() {
+  CellGrid cells;
+  for (int row = 1; row <= 25; ++row)
+    for (int column = 1; column <= 80; ++column)
+      platform::cell_at(cells, row, column) = {
+          static_cast<std::uint8_t>('A' + (row * 7 + column) % 26), 0x07};
+  return cells;
+}
+
+char32_t shown_glyph(std::uint8_t byte) { return byte == 0 ? U' ' : platform::cp437_glyph(byte); }
+
+TEST(TerminalDisplay, SendsOnlyWhatChanged) {
+  DisplayOnPty pty("xterm-256color");
+  auto cells = lettered_grid();
+  EXPECT_GT(pty.present(cells), 2000u) << "the first frame draws every cell";
+  EXPECT_EQ(pty.present(cells), 0u) << "an unchanged model sends nothing";
+
+  platform::cell_at(cells, 10, 40) = {'#', 0x07};
+  auto glyph_only = pty.present(cells);
+  EXPECT_GT(glyph_only, 0u);
+  EXPECT_LE(glyph_only, 20u);  // a move there, the glyph, the move back
+  EXPECT_EQ(pty.screen().cell(10, 40).glyph, U'#');
+
+  platform::cell_at(cells, 10, 41) = {'#', 0x1E};
+  auto with_colour = pty.present(cells);
+  EXPECT_LE(with_colour, 40u);
+  EXPECT_EQ(pty.screen().cell(10, 41).fg_pc(), 14);
+  EXPECT_EQ(pty.screen().cell(10, 41).bg_pc(), 1);
+  EXPECT_EQ(pty.present(cells), 0u);
+
+  // Only the cursor moves: a move and nothing else; the same look twice
+  // sends it once.
+  EXPECT_GT(pty.present(cells, {12, 5, CursorLook::underline}), 0u);
+  EXPECT_EQ(pty.present(cells, {12, 5, CursorLook::underline}), 0u);
+  EXPECT_EQ(pty.screen().cursor().row, 12);
+  EXPECT_EQ(pty.screen().cursor().column, 5);
+
+  for (int row = 1; row <= 25; ++row)
+    for (int column = 1; column <= 80; ++column)
+      ASSERT_EQ(pty.screen().cell(row, column).glyph,
+                shown_glyph(platform::cell_at(cells, row, column).glyph))
+          << row << "," << column;
+}
+
+struct ColourCase {
+  std::uint8_t attribute;
+  int fg16, bg;  // ANSI indexes on a 16-colour terminal
+  int fg8;       // ANSI index on an 8-colour terminal, where bright is bold
+  bool bright;
+  bool blink;
+};
+
+// Adjacent cells, so each one also checks the change from the one before:
+// blink and bold must go off again.
+constexpr ColourCase kColours[] = {
+    {0x07, 7, 0, 7, false, false}, {0x71, 4, 7, 4, false, false}, {0x1E, 11, 4, 3, true, false},
+    {0x8C, 9, 0, 1, true, true},   {0x05, 5, 0, 5, false, false}, {0x08, 8, 0, 0, true, false},
+    {0x0F, 15, 0, 7, true, false}, {0x03, 6, 0, 6, false, false}, {0x06, 3, 0, 3, false, false},
+    {0x40, 0, 1, 0, false, false}, {0xA2, 2, 2, 2, false, true},  {0x0A, 10, 0, 2, true, false},
+    {0x07, 7, 0, 7, false, false},
+};
+
+CellGrid colour_grid() {
+  auto cells = blank_grid();
+  int column = 1;
+  for (const auto& c : kColours) platform::cell_at(cells, 3, column++) = {'A', c.attribute};
+  return cells;
+}
+
+TEST(TerminalDisplay, MapsPcColoursAndBlink) {
+  for (const char* term : {"xterm-256color", "xterm"}) {
+    SCOPED_TRACE(term);
+    bool sixteen = std::string_view(term) == "xterm-256color";
+    DisplayOnPty pty(term);
+    pty.present(colour_grid());
+    int column = 1;
+    for (const auto& c : kColours) {
+      SCOPED_TRACE(static_cast<int>(c.attribute));
+      auto cell = pty.screen().cell(3, column++);
+      EXPECT_EQ(cell.fg, sixteen ? c.fg16 : c.fg8);
+      EXPECT_EQ(cell.bg, c.bg);
+      EXPECT_EQ(cell.bold, !sixteen && c.bright);
+      EXPECT_EQ(cell.blink, c.blink);
+    }
+  }
+}
+
+TEST(TerminalDisplay, ShowsPlainTextWithoutColours) {
+  DisplayOnPty pty("vt100");
+  pty.present(colour_grid());
+  for (int column = 1; column <= static_cast<int>(std::size(kColours)); ++column) {
+    auto cell = pty.screen().cell(3, column);
+    EXPECT_EQ(cell.glyph, U'A');
+    EXPECT_EQ(cell.fg, -1);
+    EXPECT_EQ(cell.bg, -1);
+    EXPECT_FALSE(cell.bold || cell.blink) << column;
+  }
+}
+
+// Every byte is shown as its glyph: none acts as a control, none shifts the
+// cells after it.
+TEST(TerminalDisplay, ShowsEveryByteAsItsGlyph) {
+  DisplayOnPty pty("xterm-256color");
+  auto cells = blank_grid();
+  for (int byte = 0; byte < 256; ++byte)
+    cells[static_cast<std::size_t>(byte)] = {static_cast<std::uint8_t>(byte), 0x07};
+  pty.present(cells, {20, 1, CursorLook::hidden});
+  for (int byte = 0; byte < 256; ++byte) {
+    auto glyph = pty.screen().cell(byte / 80 + 1, byte % 80 + 1).glyph;
+    ASSERT_EQ(glyph, shown_glyph(static_cast<std::uint8_t>(byte))) << byte;
+  }
+  EXPECT_EQ(pty.screen().cell(4, 17).glyph, U' ');
+  EXPECT_EQ(pty.screen().cursor().row, 20);
+}
+
+struct FallbackCase {
+  const char* term;
+  std::u32string expected;
+};
+
+// Without UTF-8: lines from the terminal's line-drawing set (double lines as
+// single ones), or ASCII where it has none; other glyphs as '?'.
+TEST(TerminalDisplay, FallsBackWithoutUtf8) {
+  const std::string bytes = "\xDA\xC4\xBF\xC9\xCD\xBBqA\x82\x01\xFF\xB3x\xC5";
+  for (const auto& [term, expected] :
+       {FallbackCase{"xterm-256color", U"┌─┐┌─┐qA?? │x┼"},
+        FallbackCase{"tmux-256color", U"┌─┐┌─┐qA?? │x┼"}, FallbackCase{"sun", U"+-++-+qA?? |x+"}}) {
+    SCOPED_TRACE(term);
+    DisplayOnPty pty(term, 25, 80, false);
+    auto cells = blank_grid();
+    for (std::size_t i = 0; i < bytes.size(); ++i)
+      cells[i] = {static_cast<std::uint8_t>(bytes[i]), 0x07};
+    pty.present(cells);
+    for (std::size_t i = 0; i < expected.size(); ++i)
+      EXPECT_EQ(pty.screen().cell(1, static_cast<int>(i) + 1).glyph, expected[i]) << i;
+    for (char ch : pty.output()) ASSERT_LT(static_cast<unsigned char>(ch), 0x80);
+  }
+}
+
+TEST(TerminalDisplay, ShowsThePartThatFitsOnASmallTerminal) {
+  DisplayOnPty pty("xterm-256color", 10, 40);
+  auto cells = lettered_grid();
+  pty.present(cells, {20, 60, CursorLook::underline});
+  for (int row = 1; row <= 10; ++row)
+    for (int column = 1; column <= 40; ++column)
+      ASSERT_EQ(pty.screen().cell(row, column).glyph, platform::cell_at(cells, row, column).glyph)
+          << row << "," << column;
+  EXPECT_EQ(pty.screen().cursor().row, 10);
+  EXPECT_EQ(pty.screen().cursor().column, 40);
+}
+
+// In a child whose terminal really changes size: SIGWINCH, then the next
+// present draws the whole frame again at the new size.
+int present_before_and_after_a_key() {
+  platform::install_signal_handlers();
+  auto session = platform::TtySession::open();
+  if (!session) return 3;
+  auto display = platform::TerminalDisplay::open(session->fd());
+  if (!display) return 4;
+  display->start();
+  auto cells = lettered_grid();
+  display->present(cells, {20, 60, CursorLook::underline});
+  char key = 0;
+  ssize_t got;
+  do got = read(session->fd(), &key, 1);  // SIGWINCH interrupts the read
+  while (got < 0 && errno == EINTR);
+  if (got != 1) return 5;
+  display->present(cells, {20, 60, CursorLook::underline});
+  display->finish();
+  return 0;
+}
+
+TEST(TerminalDisplay, RedrawsEverythingAfterTheTerminalGrows) {
+  PtyRun run(present_before_and_after_a_key, {.rows = 10, .columns = 40});
+  auto cells = lettered_grid();
+  auto corner = platform::cell_at(cells, 10, 40).glyph;
+  ASSERT_TRUE(run.wait_until([&](const TerminalEmulator& s) {
+    return s.cell(10, 40).glyph == static_cast<char32_t>(corner);
+  }));
+  run.resize(25, 80);
+  run.send("x");
+  auto status = run.wait_for_exit();
+  ASSERT_TRUE(status && status->exited);
+  EXPECT_EQ(status->code, 0);
+  for (int row = 1; row <= 25; ++row)
+    for (int column = 1; column <= 80; ++column)
+      ASSERT_EQ(run.screen().cell(row, column).glyph, platform::cell_at(cells, row, column).glyph)
+          << row << "," << column;
+  EXPECT_EQ(run.screen().cursor().row, 20);
+  EXPECT_EQ(run.screen().cursor().column, 60);
+}
+
+TEST(TerminalDisplay, ShowsTheCursorLooks) {
+  struct Look {
+    CursorLook look;
+    bool visible;
+    int shape;  // 1 block, 2 underline
+  };
+  DisplayOnPty pty("xterm-256color");
+  auto cells = blank_grid();
+  for (auto [look, visible, shape] :
+       {Look{CursorLook::underline, true, 2}, Look{CursorLook::hidden, false, 2},
+        Look{CursorLook::half_block, true, 1}, Look{CursorLook::underline, true, 2},
+        Look{CursorLook::usual, true, 1}}) {
+    pty.present(cells, {5, 5, look});
+    EXPECT_EQ(pty.screen().cursor().visible, visible) << static_cast<int>(look);
+    EXPECT_EQ(pty.screen().cursor().shape, shape) << static_cast<int>(look);
+  }
+}
+
+TEST(TerminalDisplay, FinishLeavesTheCursorAndModesForTheShell) {
+  DisplayOnPty pty("xterm-256color");
+  EXPECT_TRUE(pty.output().starts_with("\x1b[?1h\x1b=")) << "keypad on at start";
+  pty.present(blank_grid(0x1E), {6, 1, CursorLook::hidden});
+  pty.display()->finish();
+  pty.display()->finish();
+  EXPECT_TRUE(pty.output().ends_with("\x1b(B\x1b[m\x1b[2 q\x1b[?12l\x1b[?25h\x1b[?1l\x1b>"));
+  auto cursor = pty.screen().cursor();
+  EXPECT_EQ(cursor.row, 6);
+  EXPECT_EQ(cursor.column, 1);
+  EXPECT_TRUE(cursor.visible);
+  auto sent = pty.display()->bytes_sent();
+  pty.display()->present(lettered_grid(), {});
+  EXPECT_EQ(pty.display()->bytes_sent(), sent) << "nothing after the finish";
+}
+
+TEST(TerminalDisplay, BellIsSentAtOnce) {
+  DisplayOnPty pty("xterm-256color");
+  auto before = pty.display()->bytes_sent();
+  pty.display()->bell();
+  EXPECT_EQ(pty.display()->bytes_sent() - before, 1u);
+  EXPECT_EQ(pty.screen().bells(), 1);
+}
+
+TEST(TerminalDisplay, RefusesTerminalsThatCannotPlaceTheCursor) {
+  for (const char* term : {"dumb", "no-such-terminal-here"}) {
+    DisplayOnPty pty(term);
+    EXPECT_EQ(pty.display(), nullptr) << term;
+  }
+}
+
+}  // namespace
+}  // namespace vorna::e2e

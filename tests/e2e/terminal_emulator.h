@@ -1,0 +1,71 @@
+// A terminal emulator (libvterm) that tests feed with what a program wrote,
+// then read cell by cell: glyph, colours, bold, blink, and the cursor.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+struct VTerm;
+struct VTermScreen;
+
+namespace vorna::e2e {
+
+struct ScreenCell {
+  char32_t glyph = U' ';
+  int fg = -1;  // ANSI colour index; -1 the terminal's default
+  int bg = -1;
+  bool bold = false;
+  bool blink = false;
+  // The PC colour number of an ANSI colour 0-15 (ANSI 4 blue is PC 1); -1 else.
+  int fg_pc() const;
+  int bg_pc() const;
+};
+
+// vterm's shape numbers: 1 block, 2 underline, 3 bar.
+struct ScreenCursor {
+  int row = 1;  // 1-based
+  int column = 1;
+  bool visible = true;
+  int shape = 1;
+};
+
+class TerminalEmulator {
+ public:
+  TerminalEmulator(int rows, int columns);
+  ~TerminalEmulator();
+  TerminalEmulator(const TerminalEmulator&) = delete;
+  TerminalEmulator& operator=(const TerminalEmulator&) = delete;
+
+  void feed(std::string_view bytes);
+  void resize(int rows, int columns);
+
+  // Rows and columns count from 1.
+  ScreenCell cell(int row, int column) const;
+  // The row's glyphs as UTF-8, every column.
+  std::string row_text(int row) const;
+  ScreenCursor cursor() const;
+  int bells() const { return bells_; }
+  int rows() const { return rows_; }
+  int columns() const { return columns_; }
+
+  // Called back by libvterm.
+  void on_property(int property, int value);
+  void on_bell() { ++bells_; }
+
+ private:
+  VTerm* vterm_;
+  VTermScreen* screen_;
+  int rows_;
+  int columns_;
+  bool cursor_visible_ = true;
+  int cursor_shape_ = 1;
+  int bells_ = 0;
+};
+
+// PC colour number of an ANSI colour index 0-15; -1 for anything else.
+int pc_colour_of_ansi(int ansi);
+
+// `code_point` as UTF-8.
+std::string utf8(char32_t code_point);
+
+}  // namespace vorna::e2e

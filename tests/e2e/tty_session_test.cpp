@@ -1,0 +1,119 @@
+// The terminal session and the crash restore, each in a child process whose
+// controlling terminal is a fresh pty.
+#include "platform/tty_session.h"
+
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <string>
+
+#include "e2e/pty_harness.h"
+#include "platform/display.h"
+#include "platform/signals.h"
+#include "platform/terminal_display.h"
+
+namespace vorna::e2e {
+namespace {
+
+void say(int fd, std::string_view text) {
+  ssize_t ignored = write(fd, text.data(), text.size());
+  (void)ignored;
+}
+
+// Keys arrive as bytes: Ctrl-C, Ctrl-S, Ctrl-Q, Ctrl-Z, Ctrl-V and Ctrl-\ are
+// not acted on by the terminal, and Enter is CR.
+int echo_keys_in_raw_mode() {
+  auto session = platform::TtySession::open();
+  if (!session) return 3;
+  say(session->fd(), "ready\r\n");
+  std::string seen;
+  for (char byte = 0; byte != 'x';) {
+    if (read(session->fd(), &byte, 1) != 1) return 4;
+    seen += std::to_string(static_cast<unsigned char>(byte)) + " ";
+  }
+  say(session->fd(), "got " + seen + "\r\n");
+  session->restore();
+  session->restore();
+  return 0;
+}
+
+TEST(TtySession, PassesEveryKeyAsItsByteAndRestoresOnce) {
+  PtyRun run(echo_keys_in_raw_mode);
+  ASSERT_TRUE(run.wait_for_text(1, "ready"));
+  auto raw = run.modes_now();
+  EXPECT_EQ(raw.c_lflag & (ICANON | ECHO | ISIG | IEXTEN), 0u);
+  EXPECT_EQ(raw.c_iflag & (IXON | ICRNL | INLCR | IGNCR), 0u);
+  EXPECT_EQ(raw.c_cc[VMIN], 1);
+  EXPECT_EQ(raw.c_cc[VTIME], 0);
+
+  run.send("\x03\x13\x11\x1a\x16\x1c\rx");
+  ASSERT_TRUE(run.wait_for_text(2, "got 3 19 17 26 22 28 13 120"));
+  auto status = run.wait_for_exit();
+  ASSERT_TRUE(status && status->exited);
+  EXPECT_EQ(status->code, 0);
+  EXPECT_TRUE(same_modes(run.modes_before(), run.modes_now()));
+}
+
+// SIGTERM and SIGHUP are only recorded: the program sees them at its next
+// wait and ends in order, restoring the terminal itself.
+int wait_for_stop_signal() {
+  platform::install_signal_handlers();
+  auto session = platform::TtySession::open();
+  if (!session) return 3;
+  say(session->fd(), "ready\r\n");
+  while (!platform::stop_signal_received()) pause();
+  session->restore();
+  return 0;
+}
+
+TEST(TtySession, StopSignalsAreRecordedForAnOrderlyEnd) {
+  for (int signal_number : {SIGTERM, SIGHUP}) {
+    SCOPED_TRACE(signal_number);
+    PtyRun run(wait_for_stop_signal);
+    ASSERT_TRUE(run.wait_for_text(1, "ready"));
+    run.signal(signal_number);
+    auto status = run.wait_for_exit();
+    ASSERT_TRUE(status.has_value());
+    EXPECT_TRUE(status->exited) << "killed by " << status->signal;
+    EXPECT_EQ(status->code, 0);
+    EXPECT_TRUE(same_modes(run.modes_before(), run.modes_now()));
+  }
+}
+
+// A crash with the terminal raw and the keypad switched: the handler puts
+// the modes back, resets the display state, and the signal still kills.
+int crash_with(int signal_number) {
+  rlimit no_core{0, 0};
+  setrlimit(RLIMIT_CORE, &no_core);
+  platform::install_signal_handlers();
+  auto session = platform::TtySession::open();
+  if (!session) return 3;
+  auto display = platform::TerminalDisplay::open(session->fd());
+  if (!display) return 4;
+  display->start();
+  platform::CellGrid cells;
+  cells.fill({'X', 0x9E});
+  display->present(cells, {1, 1, platform::CursorLook::hidden});
+  std::raise(signal_number);
+  return 5;
+}
+
+TEST(TtySession, CrashSignalsRestoreTheTerminalAndStillKill) {
+  for (int signal_number : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT}) {
+    SCOPED_TRACE(signal_number);
+    PtyRun run([signal_number] { return crash_with(signal_number); });
+    auto status = run.wait_for_exit();
+    ASSERT_TRUE(status.has_value());
+    EXPECT_FALSE(status->exited) << "exit code " << status->code;
+    EXPECT_EQ(status->signal, signal_number);
+    EXPECT_TRUE(same_modes(run.modes_before(), run.modes_now()));
+    // sgr0, Se, cnorm, rmkx of xterm-256color.
+    EXPECT_TRUE(run.output().ends_with("\x1b(B\x1b[m\x1b[2 q\x1b[?12l\x1b[?25h\x1b[?1l\x1b>"));
+    EXPECT_TRUE(run.screen().cursor().visible);
+  }
+}
+
+}  // namespace
+}  // namespace vorna::e2e
