@@ -17,6 +17,7 @@
 #include "platform/signals.h"
 #include "platform/std_streams.h"
 #include "platform/terminal_display.h"
+#include "platform/terminal_key_source.h"
 #include "platform/tty_session.h"
 
 namespace {
@@ -50,6 +51,16 @@ std::unique_ptr<platform::TerminalDisplay> open_terminal_display(
   return platform::TerminalDisplay::open(session->fd(), {.utf8 = platform::locale_uses_utf8()});
 }
 
+// Keys come from the terminal when standard input is the console, else as
+// the bytes of standard input.
+std::unique_ptr<platform::KeySource> open_keyboard(const platform::TtySession* session,
+                                                   const platform::StandardStreams& streams) {
+  if (session && streams.stdin_is_console())
+    return std::make_unique<platform::TerminalKeySource>(
+        session->fd(), platform::terminfo_key_strings(session->fd()));
+  return std::make_unique<platform::ByteKeySource>(STDIN_FILENO);
+}
+
 }  // namespace
 
 int main() {
@@ -59,11 +70,10 @@ int main() {
   platform::MemoryDisplay model_only;
   platform::Display& display = terminal ? static_cast<platform::Display&>(*terminal) : model_only;
 
-  int key_fd = session && isatty(STDIN_FILENO) ? session->fd() : STDIN_FILENO;
-  platform::ByteKeySource keyboard(key_fd);
   platform::PosixStandardStreams streams;
+  auto keyboard = open_keyboard(session.get(), streams);
   platform::PosixFileHost files;
-  console::Console console({display, keyboard, files, streams});
+  console::Console console({display, *keyboard, files, streams});
 
   bool orderly = run_to_end(console);
   if (terminal) terminal->finish();

@@ -1,15 +1,80 @@
-// The key reader: PC (byte, scan code) pairs from the host keyboard.
+// The key reader: PC (byte, scan code) pairs from the host keyboard, sorted
+// into the break key, extended keys of the key table and ordinary keys, and
+// the key table that says what each key does in the line editor.
 #pragma once
 
+#include <cstdint>
 #include <optional>
+#include <string>
 
 #include "platform/key_source.h"
 
 namespace vorna::console {
 
+struct Console;
+
 struct KeyReader {
   // A key that a check for a waiting key already took from the keyboard.
   std::optional<platform::PcKey> held;
 };
+
+enum class KeyKind : std::uint8_t { ordinary, extended, break_key };
+
+struct Key {
+  KeyKind kind = KeyKind::ordinary;
+  std::uint8_t code = 0;  // the byte of an ordinary key, the scan code of an extended one
+  friend bool operator==(const Key&, const Key&) = default;
+};
+
+// Sorts one pair; nothing for a key that is discarded. `enhanced_keyboard`:
+// the keys come from the keyboard, where 0xE0 and 0xF0 lead extended keys;
+// redirected input is bytes, and every byte is typed.
+std::optional<Key> classify_key(platform::PcKey pair, bool enhanced_keyboard);
+
+// What a key does in the line editor.
+enum class KeyAction : std::uint8_t {
+  type,
+  end_line,
+  delete_left,
+  delete_here,
+  tab,
+  nothing,
+  erase_line,
+  erase_to_end,
+  word_left,
+  word_right,
+  start_of_line,
+  end_of_line,
+  cursor_left,
+  cursor_right,
+  insert_toggle,
+  label_line_toggle,
+  bell,
+  ignore,
+  break_line,
+};
+
+struct KeyEffect {
+  KeyAction action = KeyAction::nothing;
+  bool insert_off = false;  // insert mode goes off before the action
+};
+
+KeyEffect key_effect(const Key& key);
+
+// True when a key waits; it is held for the next read. Never waits long.
+bool key_waiting(Console& console);
+
+// Waits for the next key. Ends the program (end_program) when asked to stop
+// or when the console's keyboard is gone; nothing when redirected input has
+// run out.
+std::optional<Key> wait_for_key(Console& console);
+
+// Drops the held key and every key still in the keyboard buffer.
+void discard_waiting_keys(Console& console);
+
+// The waiting key as a key string: empty, one byte, or 0x00 and the scan
+// code. Presents the screen first; writes nothing. With redirected input it
+// waits for the next byte and ends the program when the input runs out.
+std::string poll_key(Console& console);
 
 }  // namespace vorna::console

@@ -5,6 +5,9 @@
 
 #include <cerrno>
 
+#include "platform/key_decoder.h"
+#include "platform/signals.h"
+
 namespace vorna::platform {
 
 void ByteKeySource::fill(std::chrono::milliseconds wait) {
@@ -22,12 +25,18 @@ void ByteKeySource::fill(std::chrono::milliseconds wait) {
   waiting_.insert(waiting_.end(), buffer, buffer + n);
 }
 
+bool ByteKeySource::stop_requested() const { return stop_signal_received(); }
+
 std::optional<PcKey> ByteKeySource::take_key(std::chrono::milliseconds wait) {
+  if (take_break_signal()) return kBreakKey;
   if (waiting_.empty()) fill(wait);
+  if (take_break_signal()) return kBreakKey;
   if (waiting_.empty()) return std::nullopt;
-  PcKey key{waiting_.front(), 0};
+  std::uint8_t byte = waiting_.front();
   waiting_.pop_front();
-  return key;
+  // A NUL in the data is what Ctrl-2 types, never the break key.
+  if (byte == 0) return PcKey{0, 0x03};
+  return ordinary_pc_key(byte);
 }
 
 void ByteKeySource::discard_waiting() {

@@ -1,5 +1,5 @@
-// Keys from redirected standard input: every byte is the ordinary key of
-// that byte, with scan code 0.
+// Keys from redirected standard input: every byte is the key that types
+// that byte. SIGINT arrives as the break key, as on the terminal.
 #pragma once
 
 #include <deque>
@@ -14,7 +14,7 @@ class ByteKeySource final : public KeySource {
 
   std::optional<PcKey> take_key(std::chrono::milliseconds wait) override;
   bool ended() const override { return ended_ && waiting_.empty(); }
-  bool stop_requested() const override { return false; }
+  bool stop_requested() const override;
   void discard_waiting() override;
 
  private:

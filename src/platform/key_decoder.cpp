@@ -1,0 +1,508 @@
+// Key decoding. Terminals send a named key as ESC [ params final (CSI),
+// ESC O final (SS3) or a string of their own; the xterm modifier parameter
+// (";2" Shift, ";3" Alt, ";5" Ctrl ...) folds the modifiers in. Alt with a
+// plain key is ESC followed at once by that key. Typed characters come as
+// UTF-8 and become their code page 437 byte.
+#include "platform/key_decoder.h"
+
+#include <algorithm>
+#include <array>
+#include <utility>
+
+#include "platform/cp437.h"
+
+namespace vorna::platform {
+namespace {
+
+constexpr std::uint8_t kEsc = 0x1B;
+constexpr std::uint8_t kGrey = 0xE0;      // the enhanced keyboard's grey cursor block
+constexpr std::size_t kMaxSequence = 32;  // longer runs are garbage, not keys
+constexpr PcKey kEscKey{0x1B, 0x01};
+constexpr PcKey kBackspaceKey{0x08, 0x0E};
+constexpr PcKey kCtrl2Key{0x00, 0x03};  // the PC key that types NUL
+
+// Scan codes of the US layout, indexed by the ASCII byte each key types.
+constexpr std::array<std::uint8_t, 128> make_ascii_scans() {
+  std::array<std::uint8_t, 128> scans{};
+  auto row = [&scans](std::string_view plain, std::string_view shifted, std::uint8_t first) {
+    for (std::size_t i = 0; i < plain.size(); ++i) {
+      auto scan = static_cast<std::uint8_t>(first + i);
+      scans[static_cast<std::uint8_t>(plain[i])] = scan;
+      scans[static_cast<std::uint8_t>(shifted[i])] = scan;
+    }
+  };
+  row("1234567890-=", "!@#$%^&*()_+", 0x02);
+  row("qwertyuiop[]", "QWERTYUIOP{}", 0x10);
+  row("asdfghjkl;'`", "ASDFGHJKL:\"~", 0x1E);
+  row("\\zxcvbnm,./", "|ZXCVBNM<>?", 0x2B);
+  scans[' '] = 0x39;
+  for (int ctrl = 0x01; ctrl <= 0x1A; ++ctrl) scans[ctrl] = scans['a' + ctrl - 1];
+  scans[0x1C] = 0x2B;  // Ctrl-backslash
+  scans[0x1D] = 0x1B;  // Ctrl-]
+  scans[0x1E] = 0x07;  // Ctrl-^ (Ctrl-6)
+  scans[0x1F] = 0x0C;  // Ctrl-_ (Ctrl-minus)
+  scans[0x08] = 0x0E;  // Backspace
+  scans[0x09] = 0x0F;  // Tab
+  scans[0x0D] = 0x1C;  // Enter
+  scans[0x1B] = 0x01;  // Esc
+  scans[0x7F] = 0x0E;  // Ctrl-Backspace
+  return scans;
+}
+constexpr auto kAsciiScans = make_ascii_scans();
+
+// The grey cursor keys: plain (Shift changes nothing), Ctrl, Alt.
+struct CursorScans {
+  KeyName name;
+  std::uint8_t plain, ctrl, alt;
+};
+constexpr std::array<CursorScans, 11> kCursorScans{{
+    {KeyName::up, 0x48, 0x8D, 0x98},
+    {KeyName::down, 0x50, 0x91, 0xA0},
+    {KeyName::right, 0x4D, 0x74, 0x9D},
+    {KeyName::left, 0x4B, 0x73, 0x9B},
+    {KeyName::home, 0x47, 0x77, 0x97},
+    {KeyName::end, 0x4F, 0x75, 0x9F},
+    {KeyName::page_up, 0x49, 0x84, 0x99},
+    {KeyName::page_down, 0x51, 0x76, 0xA1},
+    {KeyName::insert, 0x52, 0x92, 0xA2},
+    {KeyName::del, 0x53, 0x93, 0xA3},
+    {KeyName::begin, 0x4C, 0x8F, 0x4C},  // keypad 5; no PC program looks at it
+}};
+
+// F1 to F12: plain, Shift, Ctrl, Alt.
+struct FunctionScans {
+  std::uint8_t plain, shift, ctrl, alt;
+};
+constexpr std::array<FunctionScans, 12> kFunctionScans{{
+    {0x3B, 0x54, 0x5E, 0x68},
+    {0x3C, 0x55, 0x5F, 0x69},
+    {0x3D, 0x56, 0x60, 0x6A},
+    {0x3E, 0x57, 0x61, 0x6B},
+    {0x3F, 0x58, 0x62, 0x6C},
+    {0x40, 0x59, 0x63, 0x6D},
+    {0x41, 0x5A, 0x64, 0x6E},
+    {0x42, 0x5B, 0x65, 0x6F},
+    {0x43, 0x5C, 0x66, 0x70},
+    {0x44, 0x5D, 0x67, 0x71},
+    {0x85, 0x87, 0x89, 0x8B},
+    {0x86, 0x88, 0x8A, 0x8C},
+}};
+
+// CSI n ~ : the VT220 numbers. 1-6 are sent by xterm, tmux, PuTTY and the
+// Linux console; 7 and 8 are Home and End on rxvt-like terminals and
+// PuTTY's rxvt mode; 11-15 are F1-F5 on PuTTY's default keyboard.
+struct TildeKey {
+  int number;
+  KeyName name;
+  unsigned modifiers;
+};
+constexpr std::array<TildeKey, 28> kTildeKeys{{
+    {1, KeyName::home, 0},
+    {2, KeyName::insert, 0},
+    {3, KeyName::del, 0},
+    {4, KeyName::end, 0},
+    {5, KeyName::page_up, 0},
+    {6, KeyName::page_down, 0},
+    {7, KeyName::home, 0},
+    {8, KeyName::end, 0},
+    {11, KeyName::f1, 0},
+    {12, KeyName::f2, 0},
+    {13, KeyName::f3, 0},
+    {14, KeyName::f4, 0},
+    {15, KeyName::f5, 0},
+    {17, KeyName::f6, 0},
+    {18, KeyName::f7, 0},
+    {19, KeyName::f8, 0},
+    {20, KeyName::f9, 0},
+    {21, KeyName::f10, 0},
+    {23, KeyName::f11, 0},
+    {24, KeyName::f12, 0},
+    // The Linux console and PuTTY send Shift-F3 to Shift-F10 as F13-F20
+    // (Shift-F1 and Shift-F2 come as F11 and F12 there).
+    {25, KeyName::f3, kShift},
+    {26, KeyName::f4, kShift},
+    {28, KeyName::f5, kShift},
+    {29, KeyName::f6, kShift},
+    {31, KeyName::f7, kShift},
+    {32, KeyName::f8, kShift},
+    {33, KeyName::f9, kShift},
+    {34, KeyName::f10, kShift},
+}};
+
+// Final bytes of CSI and SS3 that name a key: xterm, tmux and PuTTY send
+// the cursor keys as CSI in normal mode and SS3 in application mode.
+struct FinalKey {
+  char final_byte;
+  KeyName name;
+};
+constexpr std::array<FinalKey, 11> kFinalKeys{{
+    {'A', KeyName::up},
+    {'B', KeyName::down},
+    {'C', KeyName::right},
+    {'D', KeyName::left},
+    {'H', KeyName::home},
+    {'F', KeyName::end},
+    {'E', KeyName::begin},
+    {'P', KeyName::f1},
+    {'Q', KeyName::f2},
+    {'R', KeyName::f3},
+    {'S', KeyName::f4},
+}};
+
+// SS3 keys of the application keypad (xterm, PuTTY): what the key types.
+struct KeypadKey {
+  char final_byte;
+  PcKey key;
+};
+constexpr std::array<KeypadKey, 17> kKeypadKeys{{
+    {'M', {0x0D, 0x1C}},
+    {'j', {'*', 0x37}},
+    {'k', {'+', 0x4E}},
+    {'l', {',', 0x33}},
+    {'m', {'-', 0x4A}},
+    {'n', {'.', 0x53}},
+    {'o', {'/', 0x35}},
+    {'p', {'0', 0x52}},
+    {'q', {'1', 0x4F}},
+    {'r', {'2', 0x50}},
+    {'s', {'3', 0x51}},
+    {'t', {'4', 0x4B}},
+    {'u', {'5', 0x4C}},
+    {'v', {'6', 0x4D}},
+    {'w', {'7', 0x47}},
+    {'x', {'8', 0x48}},
+    {'y', {'9', 0x49}},
+}};
+
+std::uint8_t byte_at(std::string_view bytes, std::size_t i) {
+  return static_cast<std::uint8_t>(bytes[i]);
+}
+
+Decoded complete(std::size_t length, PcKey key) { return {DecodeStatus::complete, length, key}; }
+Decoded not_a_key(std::size_t length) { return {DecodeStatus::not_a_key, length, {}}; }
+Decoded partial() { return {DecodeStatus::partial, 0, {}}; }
+
+// A sequence cut short: wait for the rest, or once settled drop it.
+Decoded unfinished(std::size_t length, bool settled) {
+  return settled ? not_a_key(length) : partial();
+}
+
+std::optional<KeyName> final_key(char final_byte) {
+  for (const auto& entry : kFinalKeys)
+    if (entry.final_byte == final_byte) return entry.name;
+  return std::nullopt;
+}
+
+// The xterm modifier parameter m stands for the bits m - 1.
+unsigned modifier_bits(int parameter) { return parameter > 1 ? unsigned(parameter - 1) : 0u; }
+
+PcKey typed_key(std::uint8_t byte) {
+  if (byte == 0x7F || byte == 0x08) return kBackspaceKey;  // DEL from most terminals, BS from some
+  if (byte == 0x00) return kCtrl2Key;                      // Ctrl-Space or Ctrl-@
+  return ordinary_pc_key(byte);
+}
+
+// Alt with a plain key: letters and digits have Alt scan codes; the rest of
+// the keys have none the program knows.
+std::optional<PcKey> alt_key(std::uint8_t byte) {
+  if (byte >= 'A' && byte <= 'Z') byte = static_cast<std::uint8_t>(byte - 'A' + 'a');
+  if (byte >= 'a' && byte <= 'z') return PcKey{0, kAsciiScans[byte]};
+  if (byte >= '1' && byte <= '9') return PcKey{0, static_cast<std::uint8_t>(0x78 + byte - '1')};
+  if (byte == '0') return PcKey{0, 0x81};
+  if (byte == '-') return PcKey{0, 0x82};
+  if (byte == '=') return PcKey{0, 0x83};
+  if (byte == 0x7F || byte == 0x08) return PcKey{0, 0x0E};  // Alt-Backspace
+  if (byte == 0x0D) return PcKey{0, 0x1C};                  // Alt-Enter
+  return std::nullopt;
+}
+
+// Length of the UTF-8 character led by `lead`; 0 for a byte that leads none.
+std::size_t utf8_length(std::uint8_t lead) {
+  if (lead >= 0xC2 && lead <= 0xDF) return 2;
+  if (lead >= 0xE0 && lead <= 0xEF) return 3;
+  if (lead >= 0xF0 && lead <= 0xF4) return 4;
+  return 0;
+}
+
+// A UTF-8 character at the start of `bytes`: its code page 437 byte, or
+// dropped whole when code page 437 has no such character.
+Decoded decode_utf8(std::string_view bytes, bool settled) {
+  std::size_t length = utf8_length(byte_at(bytes, 0));
+  if (length == 0) return not_a_key(1);
+  char32_t code_point = byte_at(bytes, 0) & (0x7F >> length);
+  for (std::size_t i = 1; i < length; ++i) {
+    if (i == bytes.size()) return unfinished(i, settled);
+    std::uint8_t next = byte_at(bytes, i);
+    if ((next & 0xC0) != 0x80) return not_a_key(i);  // the next byte starts afresh
+    code_point = (code_point << 6) | (next & 0x3F);
+  }
+  auto byte = cp437_byte(code_point);
+  if (!byte) return not_a_key(length);
+  // Scan code 0: as a character typed with Alt and the keypad.
+  return complete(length, PcKey{*byte, 0});
+}
+
+// Parameters of a CSI or SS3 sequence, "1;5" -> {1, 5}; an empty one is 0.
+// Anything but digits and ';' (private markers, sub-parameters) -> nothing.
+std::optional<std::vector<int>> parse_parameters(std::string_view text) {
+  std::vector<int> values{0};
+  for (char ch : text) {
+    if (ch == ';') {
+      values.push_back(0);
+    } else if (ch >= '0' && ch <= '9') {
+      values.back() = std::min(values.back() * 10 + (ch - '0'), 9999);
+    } else {
+      return std::nullopt;
+    }
+  }
+  if (text.empty()) values.clear();
+  return values;
+}
+
+struct Sequence {
+  DecodeStatus status = DecodeStatus::not_a_key;
+  std::size_t length = 0;
+  std::optional<KeyName> name;  // complete: a named key, with `modifiers`
+  unsigned modifiers = 0;
+  PcKey key{};  // complete without a name: the key as it is
+};
+
+Sequence to_sequence(const Decoded& decoded) {
+  return {decoded.status, decoded.length, std::nullopt, 0, decoded.key};
+}
+Sequence named(std::size_t length, KeyName name, unsigned modifiers) {
+  return {DecodeStatus::complete, length, name, modifiers, {}};
+}
+
+// Where a sequence's parameters end and its final byte stands; a run with
+// no final byte yet is unfinished.
+struct Frame {
+  std::size_t final_at = 0;
+  bool has_intermediate = false;
+};
+std::optional<Frame> frame_sequence(std::string_view bytes, std::size_t start) {
+  Frame frame{start, false};
+  while (frame.final_at < bytes.size() && byte_at(bytes, frame.final_at) >= 0x30 &&
+         byte_at(bytes, frame.final_at) <= 0x3F)
+    ++frame.final_at;
+  while (frame.final_at < bytes.size() && byte_at(bytes, frame.final_at) >= 0x20 &&
+         byte_at(bytes, frame.final_at) <= 0x2F) {
+    frame.has_intermediate = true;
+    ++frame.final_at;
+  }
+  if (frame.final_at == bytes.size()) return std::nullopt;
+  return frame;
+}
+
+Sequence decode_tilde(const std::vector<int>& params, std::size_t length) {
+  if (params.empty() || params.size() > 2) return to_sequence(not_a_key(length));
+  unsigned modifiers = params.size() == 2 ? modifier_bits(params[1]) : 0;
+  for (const auto& entry : kTildeKeys)
+    if (entry.number == params[0]) return named(length, entry.name, entry.modifiers | modifiers);
+  return to_sequence(not_a_key(length));  // bracketed-paste marks and the like
+}
+
+// ESC [ ... : CSI from xterm, tmux, PuTTY and the Linux console.
+Sequence decode_csi(std::string_view bytes, bool settled) {
+  if (bytes.size() == 2) {
+    if (!settled) return to_sequence(partial());
+    auto alt = alt_key('[');
+    return to_sequence(alt ? complete(2, *alt) : not_a_key(2));
+  }
+  if (byte_at(bytes, 2) == '[') {  // the Linux console's F1-F5: ESC [ [ A .. E
+    if (bytes.size() == 3) return to_sequence(unfinished(3, settled));
+    char final_byte = bytes[3];
+    if (final_byte >= 'A' && final_byte <= 'E')
+      return named(4, static_cast<KeyName>(int(KeyName::f1) + (final_byte - 'A')), 0);
+    return to_sequence(not_a_key(4));
+  }
+  auto frame = frame_sequence(bytes, 2);
+  if (!frame) {
+    if (bytes.size() > kMaxSequence) return to_sequence(not_a_key(bytes.size()));
+    return to_sequence(unfinished(bytes.size(), settled));
+  }
+  std::uint8_t final_byte = byte_at(bytes, frame->final_at);
+  if (final_byte < 0x40 || final_byte > 0x7E) return to_sequence(not_a_key(frame->final_at));
+  std::size_t length = frame->final_at + 1;
+  auto params = parse_parameters(bytes.substr(2, frame->final_at - 2));
+  if (!params || frame->has_intermediate) return to_sequence(not_a_key(length));
+  if (final_byte == '~') return decode_tilde(*params, length);
+  if (final_byte == 'Z') return named(length, KeyName::back_tab, 0);  // Shift-Tab everywhere
+  if (final_byte == 'G') return named(length, KeyName::begin, 0);     // keypad 5, Linux console
+  auto name = final_key(static_cast<char>(final_byte));
+  // A key carries no parameter or "1;m"; anything else (a cursor position
+  // report "row;column R", say) is no key.
+  bool key_form = params->empty() || (params->at(0) <= 1 && params->size() <= 2);
+  if (!name || !key_form) return to_sequence(not_a_key(length));
+  unsigned modifiers = params->size() == 2 ? modifier_bits(params->at(1)) : 0;
+  return named(length, *name, modifiers);
+}
+
+// ESC O ... : SS3, the cursor keys in application mode and F1-F4 (xterm,
+// tmux, PuTTY); old xterms put the modifier digit in front: ESC O 5 P.
+Sequence decode_ss3(std::string_view bytes, bool settled) {
+  if (bytes.size() == 2) {
+    if (!settled) return to_sequence(partial());
+    return to_sequence(complete(2, *alt_key('O')));  // Alt-O, sent as ESC O
+  }
+  auto frame = frame_sequence(bytes, 2);
+  if (!frame) {
+    if (bytes.size() > kMaxSequence) return to_sequence(not_a_key(bytes.size()));
+    return to_sequence(unfinished(bytes.size(), settled));
+  }
+  std::uint8_t final_byte = byte_at(bytes, frame->final_at);
+  if (final_byte < 0x40 || final_byte > 0x7E) return to_sequence(not_a_key(frame->final_at));
+  std::size_t length = frame->final_at + 1;
+  auto params = parse_parameters(bytes.substr(2, frame->final_at - 2));
+  if (!params || frame->has_intermediate) return to_sequence(not_a_key(length));
+  unsigned modifiers = params->empty() ? 0 : modifier_bits(params->back());
+  if (auto name = final_key(static_cast<char>(final_byte))) return named(length, *name, modifiers);
+  for (const auto& entry : kKeypadKeys)
+    if (entry.final_byte == static_cast<char>(final_byte))
+      return to_sequence(complete(length, entry.key));
+  return to_sequence(not_a_key(length));
+}
+
+// The terminal's own strings: the longest one that starts `bytes`, or
+// partial while `bytes` could still grow into one.
+std::optional<Sequence> match_terminal_key(std::string_view bytes,
+                                           const std::vector<TerminalKeyString>& keys,
+                                           bool settled) {
+  const TerminalKeyString* best = nullptr;
+  bool could_grow = false;
+  for (const auto& key : keys) {
+    if (key.bytes.empty()) continue;
+    if (bytes.starts_with(key.bytes)) {
+      if (!best || key.bytes.size() > best->bytes.size()) best = &key;
+    } else if (std::string_view(key.bytes).starts_with(bytes)) {
+      could_grow = true;
+    }
+  }
+  if (could_grow && !settled) return to_sequence(partial());
+  if (best) return named(best->bytes.size(), best->name, best->modifiers);
+  return std::nullopt;
+}
+
+// An escape sequence at the start of `bytes` (which starts with ESC).
+Sequence decode_sequence(std::string_view bytes, const std::vector<TerminalKeyString>& keys,
+                         bool settled) {
+  if (auto own = match_terminal_key(bytes, keys, settled)) return *own;
+  if (bytes.size() == 1) return to_sequence(settled ? complete(1, kEscKey) : partial());
+  std::uint8_t second = byte_at(bytes, 1);
+  if (second == '[') return decode_csi(bytes, settled);
+  if (second == 'O') return decode_ss3(bytes, settled);
+  return to_sequence(not_a_key(0));  // no sequence: the caller looks further
+}
+
+Sequence add_alt(Sequence inner) {
+  inner.length += 1;
+  if (inner.status == DecodeStatus::complete) {
+    if (inner.name) {
+      inner.modifiers |= kAlt;
+    } else {
+      inner.status = DecodeStatus::not_a_key;  // an Alt keypad key: nothing on the PC
+    }
+  }
+  return inner;
+}
+
+Decoded finish(const Sequence& sequence) {
+  if (sequence.status != DecodeStatus::complete) return {sequence.status, sequence.length, {}};
+  PcKey key = sequence.name ? pc_key_for(*sequence.name, sequence.modifiers) : sequence.key;
+  return complete(sequence.length, key);
+}
+
+Decoded decode_escape(std::string_view bytes, const std::vector<TerminalKeyString>& keys,
+                      bool settled) {
+  Sequence sequence = decode_sequence(bytes, keys, settled);
+  if (sequence.status != DecodeStatus::not_a_key || sequence.length != 0) return finish(sequence);
+  std::uint8_t second = byte_at(bytes, 1);
+  if (second == kEsc) {
+    // ESC before a whole sequence is Alt with that key (PuTTY, rxvt);
+    // otherwise the first ESC is the Esc key on its own.
+    if (bytes.size() == 2) return settled ? complete(1, kEscKey) : partial();
+    Sequence inner = decode_sequence(bytes.substr(1), keys, settled);
+    if (inner.status == DecodeStatus::not_a_key && inner.length == 0) return complete(1, kEscKey);
+    return finish(add_alt(inner));
+  }
+  if (second >= 0x80) {  // Alt with a character beyond ASCII: no PC key
+    Decoded character = decode_utf8(bytes.substr(1), settled);
+    if (character.status == DecodeStatus::partial) return character;
+    return not_a_key(1 + std::max<std::size_t>(character.length, 1));
+  }
+  if (auto alt = alt_key(second)) return complete(2, *alt);
+  // A control byte after ESC is its own key (a quick Ctrl-C must not be lost).
+  if (second < 0x20) return complete(1, kEscKey);
+  return not_a_key(2);
+}
+
+}  // namespace
+
+PcKey pc_key_for(KeyName name, unsigned modifiers) {
+  bool alt = (modifiers & (kAlt | kMeta)) != 0;
+  bool ctrl = (modifiers & kCtrl) != 0;
+  bool shift = (modifiers & kShift) != 0;
+  if (name == KeyName::back_tab) return {0, 0x0F};
+  if (name >= KeyName::f1) {
+    const auto& scans = kFunctionScans[static_cast<std::size_t>(int(name) - int(KeyName::f1))];
+    std::uint8_t scan = alt ? scans.alt : ctrl ? scans.ctrl : shift ? scans.shift : scans.plain;
+    return {0, scan};
+  }
+  for (const auto& entry : kCursorScans) {
+    if (entry.name != name) continue;
+    if (name == KeyName::begin) return {0, entry.plain};
+    if (alt) return {0, entry.alt};
+    return {kGrey, ctrl ? entry.ctrl : entry.plain};
+  }
+  return {};
+}
+
+PcKey ordinary_pc_key(std::uint8_t byte) {
+  return {byte, byte < kAsciiScans.size() ? kAsciiScans[byte] : std::uint8_t{0}};
+}
+
+Decoded decode_key(std::string_view bytes, const std::vector<TerminalKeyString>& terminal_keys,
+                   bool settled) {
+  std::uint8_t first = byte_at(bytes, 0);
+  if (first == kEsc) return decode_escape(bytes, terminal_keys, settled);
+  if (first >= 0x80) return decode_utf8(bytes, settled);
+  return complete(1, typed_key(first));
+}
+
+KeyDecoder::KeyDecoder(std::vector<TerminalKeyString> terminal_keys,
+                       std::chrono::milliseconds esc_timeout)
+    : terminal_keys_(std::move(terminal_keys)),
+      esc_timeout_(std::clamp(esc_timeout, std::chrono::milliseconds(0), kMaxEscTimeout)) {}
+
+void KeyDecoder::feed(std::string_view bytes, Clock::time_point now) {
+  if (bytes.empty()) return;
+  // Bytes held past the timeout settle before the new ones join them: an Esc
+  // pressed a while before a letter is not Alt with that letter.
+  if (now - last_input_ >= esc_timeout_) decode_pending(true);
+  pending_.append(bytes);
+  last_input_ = now;
+}
+
+void KeyDecoder::decode_pending(bool settled) {
+  while (!pending_.empty()) {
+    Decoded decoded = decode_key(pending_, terminal_keys_, settled);
+    if (decoded.status == DecodeStatus::partial) return;
+    pending_.erase(0, std::max<std::size_t>(decoded.length, 1));
+    if (decoded.status == DecodeStatus::complete) ready_.push_back(decoded.key);
+  }
+}
+
+std::optional<PcKey> KeyDecoder::take(Clock::time_point now) {
+  if (ready_.empty()) decode_pending(now - last_input_ >= esc_timeout_);
+  if (ready_.empty()) return std::nullopt;
+  PcKey key = ready_.front();
+  ready_.pop_front();
+  return key;
+}
+
+std::optional<KeyDecoder::Clock::time_point> KeyDecoder::settle_time() const {
+  if (pending_.empty()) return std::nullopt;
+  return last_input_ + esc_timeout_;
+}
+
+}  // namespace vorna::platform

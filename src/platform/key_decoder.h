@@ -1,0 +1,114 @@
+// Terminal input to PC keys. A pure decoder: it is fed bytes and the time
+// they came, and answers with the PC (byte, scan code) pairs a PC keyboard
+// would have delivered. It does no I/O, so tests can feed it any terminal's
+// bytes and cross the Esc timeout at will.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <deque>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/key_source.h"
+
+namespace vorna::platform {
+
+// The named keys a terminal sends as sequences.
+enum class KeyName : std::uint8_t {
+  up,
+  down,
+  right,
+  left,
+  home,
+  end,
+  page_up,
+  page_down,
+  insert,
+  del,
+  begin,
+  back_tab,
+  f1,
+  f2,
+  f3,
+  f4,
+  f5,
+  f6,
+  f7,
+  f8,
+  f9,
+  f10,
+  f11,
+  f12,
+};
+
+// Modifier bits as the xterm modifier parameter carries them (parameter - 1).
+inline constexpr unsigned kShift = 1;
+inline constexpr unsigned kAlt = 2;
+inline constexpr unsigned kCtrl = 4;
+inline constexpr unsigned kMeta = 8;
+
+// One of the terminal's own key strings (from terminfo), handed in as data.
+struct TerminalKeyString {
+  std::string bytes;
+  KeyName name;
+  unsigned modifiers = 0;
+};
+
+// The longest wait for the rest of a sequence before a lone Esc counts.
+inline constexpr std::chrono::milliseconds kMaxEscTimeout{50};
+
+// The PC pair of a named key held with the modifiers (Alt before Ctrl before
+// Shift, as the PC BIOS ranks them).
+PcKey pc_key_for(KeyName name, unsigned modifiers);
+
+// The PC pair of a byte typed as itself: the byte with the scan code of the
+// US-layout key that types it (0 when no single key does).
+PcKey ordinary_pc_key(std::uint8_t byte);
+
+enum class DecodeStatus { complete, partial, not_a_key };
+
+struct Decoded {
+  DecodeStatus status = DecodeStatus::not_a_key;
+  std::size_t length = 0;  // bytes used up (complete) or to drop (not a key)
+  PcKey key{};
+};
+
+// Decodes the key at the start of `bytes` (not empty). `settled`: no more
+// bytes will join these (the Esc timeout has passed), so nothing is partial.
+Decoded decode_key(std::string_view bytes, const std::vector<TerminalKeyString>& terminal_keys,
+                   bool settled);
+
+class KeyDecoder {
+ public:
+  using Clock = std::chrono::steady_clock;
+
+  explicit KeyDecoder(std::vector<TerminalKeyString> terminal_keys,
+                      std::chrono::milliseconds esc_timeout = kMaxEscTimeout);
+
+  void feed(std::string_view bytes, Clock::time_point now);
+  // The next complete key; a partial sequence settles once the timeout has
+  // passed since its last byte came. Unknown sequences are dropped whole.
+  std::optional<PcKey> take(Clock::time_point now);
+  // When held bytes settle; nothing when no partial sequence is held.
+  std::optional<Clock::time_point> settle_time() const;
+  bool holds_bytes() const { return !pending_.empty() || !ready_.empty(); }
+  void clear() {
+    pending_.clear();
+    ready_.clear();
+  }
+
+ private:
+  // Decodes what is pending into ready keys, as far as it goes.
+  void decode_pending(bool settled);
+
+  std::vector<TerminalKeyString> terminal_keys_;
+  std::chrono::milliseconds esc_timeout_;
+  std::string pending_;
+  std::deque<PcKey> ready_;
+  Clock::time_point last_input_{};
+};
+
+}  // namespace vorna::platform

@@ -1,0 +1,158 @@
+#include "platform/terminal_key_source.h"
+
+#include <poll.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+
+#include "platform/signals.h"
+
+namespace vorna::platform {
+namespace {
+
+using Clock = KeyDecoder::Clock;
+using std::chrono::milliseconds;
+
+// The capabilities read from terminfo. The shifted forms are standard
+// capabilities; the Ctrl (5) and Alt (3) forms are ncurses' extended ones,
+// which the xterm, tmux and PuTTY entries carry.
+struct TerminfoKey {
+  const char* capability;
+  KeyName name;
+  unsigned modifiers;
+};
+constexpr TerminfoKey kTerminfoKeys[] = {
+    {"kcuu1", KeyName::up, 0},
+    {"kcud1", KeyName::down, 0},
+    {"kcub1", KeyName::left, 0},
+    {"kcuf1", KeyName::right, 0},
+    {"khome", KeyName::home, 0},
+    {"kend", KeyName::end, 0},
+    {"kpp", KeyName::page_up, 0},
+    {"knp", KeyName::page_down, 0},
+    {"kich1", KeyName::insert, 0},
+    {"kdch1", KeyName::del, 0},
+    {"kb2", KeyName::begin, 0},
+    {"kcbt", KeyName::back_tab, 0},
+    {"kf1", KeyName::f1, 0},
+    {"kf2", KeyName::f2, 0},
+    {"kf3", KeyName::f3, 0},
+    {"kf4", KeyName::f4, 0},
+    {"kf5", KeyName::f5, 0},
+    {"kf6", KeyName::f6, 0},
+    {"kf7", KeyName::f7, 0},
+    {"kf8", KeyName::f8, 0},
+    {"kf9", KeyName::f9, 0},
+    {"kf10", KeyName::f10, 0},
+    {"kf11", KeyName::f11, 0},
+    {"kf12", KeyName::f12, 0},
+    {"kri", KeyName::up, kShift},
+    {"kind", KeyName::down, kShift},
+    {"kLFT", KeyName::left, kShift},
+    {"kRIT", KeyName::right, kShift},
+    {"kHOM", KeyName::home, kShift},
+    {"kEND", KeyName::end, kShift},
+    {"kPRV", KeyName::page_up, kShift},
+    {"kNXT", KeyName::page_down, kShift},
+    {"kIC", KeyName::insert, kShift},
+    {"kDC", KeyName::del, kShift},
+    {"kUP5", KeyName::up, kCtrl},
+    {"kDN5", KeyName::down, kCtrl},
+    {"kLFT5", KeyName::left, kCtrl},
+    {"kRIT5", KeyName::right, kCtrl},
+    {"kHOM5", KeyName::home, kCtrl},
+    {"kEND5", KeyName::end, kCtrl},
+    {"kPRV5", KeyName::page_up, kCtrl},
+    {"kNXT5", KeyName::page_down, kCtrl},
+    {"kIC5", KeyName::insert, kCtrl},
+    {"kDC5", KeyName::del, kCtrl},
+    {"kUP3", KeyName::up, kAlt},
+    {"kDN3", KeyName::down, kAlt},
+    {"kLFT3", KeyName::left, kAlt},
+    {"kRIT3", KeyName::right, kAlt},
+    {"kHOM3", KeyName::home, kAlt},
+    {"kEND3", KeyName::end, kAlt},
+    {"kPRV3", KeyName::page_up, kAlt},
+    {"kNXT3", KeyName::page_down, kAlt},
+    {"kIC3", KeyName::insert, kAlt},
+    {"kDC3", KeyName::del, kAlt},
+};
+
+}  // namespace
+
+std::vector<TerminalKeyString> terminfo_key_strings(const Terminfo& terminfo) {
+  std::vector<TerminalKeyString> keys;
+  for (const auto& entry : kTerminfoKeys) {
+    std::string value = terminfo.text(entry.capability);
+    // Only escape sequences: a terminal whose Backspace or scroll-down key
+    // is a control byte must not take that byte from the typed keys.
+    if (value.size() < 2 || value[0] != '\033') continue;
+    keys.push_back({std::move(value), entry.name, entry.modifiers});
+  }
+  return keys;
+}
+
+std::vector<TerminalKeyString> terminfo_key_strings(int fd) {
+  auto terminfo = Terminfo::load(nullptr, fd);
+  if (!terminfo) return {};
+  return terminfo_key_strings(*terminfo);
+}
+
+TerminalKeySource::TerminalKeySource(int fd, std::vector<TerminalKeyString> terminal_keys,
+                                     milliseconds esc_timeout)
+    : fd_(fd), decoder_(std::move(terminal_keys), esc_timeout) {}
+
+bool TerminalKeySource::stop_requested() const { return stop_signal_received(); }
+
+bool TerminalKeySource::read_some(milliseconds timeout) {
+  if (ended_) return false;
+  pollfd pfd{fd_, POLLIN, 0};
+  int ready = poll(&pfd, 1, static_cast<int>(std::max<milliseconds::rep>(timeout.count(), 0)));
+  if (ready < 0) return false;  // EINTR: a signal came; the caller looks at its flag
+  if (ready == 0) return true;
+  if ((pfd.revents & POLLIN) == 0) {  // hung up or closed: no key will come
+    ended_ = true;
+    return false;
+  }
+  char buffer[256];
+  ssize_t n = read(fd_, buffer, sizeof buffer);
+  if (n > 0) {
+    decoder_.feed(std::string_view(buffer, static_cast<std::size_t>(n)), Clock::now());
+    return true;
+  }
+  if (n == 0 || (errno != EINTR && errno != EAGAIN)) ended_ = true;
+  return false;
+}
+
+std::optional<PcKey> TerminalKeySource::take_key(milliseconds wait) {
+  const auto deadline = Clock::now() + wait;
+  bool looked = false;
+  for (;;) {
+    if (take_break_signal()) return kBreakKey;
+    if (stop_requested()) return std::nullopt;
+    auto now = Clock::now();
+    if (auto key = decoder_.take(now)) return key;
+    if (looked && now >= deadline) return std::nullopt;
+    // Wake for the wait's end or for a lone Esc to settle, whichever comes first.
+    auto until = deadline;
+    if (auto settle = decoder_.settle_time()) until = std::min(until, *settle);
+    auto timeout = std::chrono::ceil<milliseconds>(until - now);
+    looked = true;
+    if (!read_some(std::max(timeout, milliseconds(0)))) {
+      if (ended_) return decoder_.take(Clock::now() + kMaxEscTimeout);
+      if (take_break_signal()) return kBreakKey;
+      return std::nullopt;
+    }
+  }
+}
+
+void TerminalKeySource::discard_waiting() {
+  tcflush(fd_, TCIFLUSH);
+  // A descriptor that is not a terminal (a test's pipe) is drained instead.
+  while (read_some(milliseconds(0)) && decoder_.holds_bytes()) decoder_.clear();
+  decoder_.clear();
+}
+
+}  // namespace vorna::platform

@@ -1,0 +1,40 @@
+// Keys from the controlling terminal (already in raw mode): its bytes go
+// through the key decoder and come out as PC key pairs. SIGINT arrives as
+// the break key; SIGTERM and SIGHUP ask the program to stop.
+#pragma once
+
+#include <vector>
+
+#include "platform/key_decoder.h"
+#include "platform/key_source.h"
+#include "platform/terminfo.h"
+
+namespace vorna::platform {
+
+// The terminal's own key strings from its terminfo entry (those that start
+// with ESC).
+std::vector<TerminalKeyString> terminfo_key_strings(const Terminfo& terminfo);
+// The same for the host's TERM on `fd`; none when terminfo has no entry.
+std::vector<TerminalKeyString> terminfo_key_strings(int fd);
+
+class TerminalKeySource final : public KeySource {
+ public:
+  TerminalKeySource(int fd, std::vector<TerminalKeyString> terminal_keys,
+                    std::chrono::milliseconds esc_timeout = kMaxEscTimeout);
+
+  std::optional<PcKey> take_key(std::chrono::milliseconds wait) override;
+  bool ended() const override { return ended_; }
+  bool stop_requested() const override;
+  void discard_waiting() override;
+
+ private:
+  // Waits at most `timeout` for bytes and feeds what came; false when the
+  // wait was cut short by a signal or the terminal is gone.
+  bool read_some(std::chrono::milliseconds timeout);
+
+  int fd_;
+  KeyDecoder decoder_;
+  bool ended_ = false;
+};
+
+}  // namespace vorna::platform

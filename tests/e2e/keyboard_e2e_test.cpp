@@ -1,0 +1,187 @@
+// The keyboard behind a real terminal: the line editor runs in a child on
+// the pty with the terminal key source, the terminal display and the
+// terminal's raw mode, and the test types as a terminal does.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <string>
+
+#include "console/console.h"
+#include "console/line_editor.h"
+#include "console/program_end.h"
+#include "console/text_screen.h"
+#include "e2e/pty_harness.h"
+#include "platform/file_host.h"
+#include "platform/signals.h"
+#include "platform/std_streams.h"
+#include "platform/terminal_display.h"
+#include "platform/terminal_key_source.h"
+#include "platform/tty_session.h"
+
+namespace vorna::e2e {
+namespace {
+
+// The child: one line read after "1-> " on row 6, then shown between '='
+// signs on the row below, then the program's orderly end.
+int edit_one_line() {
+  platform::install_signal_handlers();
+  auto session = platform::TtySession::open();
+  if (!session) return 90;
+  auto display = platform::TerminalDisplay::open(session->fd());
+  if (!display) return 91;
+  platform::TerminalKeySource keys(session->fd(), platform::terminfo_key_strings(session->fd()));
+  platform::PosixStandardStreams streams;
+  platform::PosixFileHost files;
+  console::Console console({*display, keys, files, streams});
+  try {
+    try {
+      console::start_text_screen(console);
+      console::clear_screen(console);
+      console::move_cursor(console, 6, 1);
+      std::string line = console::read_line(console, "1-> ");
+      console::print_line(console, "=" + line + "=");
+      console::end_program(console);
+    } catch (const console::ProgramError& error) {
+      console::report_fatal_error(console, error);
+    }
+  } catch (const console::ProgramEnded&) {
+  }
+  display->finish();
+  session->restore();
+  return 0;
+}
+
+// Types `keys` into the editor in one go and returns the row the result is
+// shown on, after the child ended with status 0.
+std::string edited(const std::string& keys, PtyOptions options = {}) {
+  PtyRun run(edit_one_line, options);
+  EXPECT_TRUE(run.wait_for_text(6, "1-> "));
+  run.send(keys);
+  auto status = run.wait_for_exit();
+  EXPECT_TRUE(status && status->exited && status->code == 0);
+  EXPECT_TRUE(same_modes(run.modes_before(), run.modes_now()));
+  return run.screen().row_text(7);
+}
+
+// The ending drops keys typed before its wait, which the screen does not
+// show the start of: a key is pressed until one is taken.
+std::optional<ExitStatus> press_keys_until_exit(PtyRun& run) {
+  for (int tries = 0; tries < 25; ++tries) {
+    run.send("k");
+    if (auto status = run.wait_for_exit(200ms)) return status;
+  }
+  return std::nullopt;
+}
+
+std::string shown(const std::string& line) {
+  std::string text = "=" + line + "=";
+  return text + std::string(80 - text.size(), ' ');
+}
+
+TEST(KeyboardE2e, CursorKeysInTheFormsTerminalsSend) {
+  struct Case {
+    const char* term;
+    std::string keys;
+    std::string line;
+  };
+  const std::vector<Case> cases{
+      // xterm in keypad-transmit mode (SS3) and in normal mode (CSI).
+      {"xterm-256color",
+       "abcd" + std::string(keys::kLeft) + std::string(keys::kLeft) + "X" +
+           std::string(keys::kHome) + "Y" + std::string(keys::kEnd) + "Z\r",
+       "YbXdZ"},
+      {"xterm-256color", "abcd\x1b[D\x1b[DX\x1b[HY\x1b[FZ\r", "YbXdZ"},
+      // tmux and the Linux console: Home and End as CSI 1 ~ and CSI 4 ~.
+      {"tmux-256color", "abcd\x1b[D\x1b[DX\x1b[1~Y\x1b[4~Z\r", "YbXdZ"},
+      {"linux", "abcd\x1b[D\x1b[DX\x1b[1~Y\x1b[4~Z\r", "YbXdZ"},
+      // Ctrl-Left twice, Ins, typing, Del.
+      {"xterm-256color", "foo bar baz\x1b[1;5D\x1b[1;5D\x1b[2~X\x1b[3~\r", "foo Xar baz"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.term);
+    EXPECT_EQ(edited(c.keys, {.term = c.term}), shown(c.line));
+  }
+}
+
+TEST(KeyboardE2e, PastedBurstArrivesWhole) {
+  const std::string pasted = "The quick brown fox jumps over 13 dogs!!";
+  ASSERT_EQ(pasted.size(), 40u);
+  EXPECT_EQ(edited(pasted + "\r"), shown(pasted));
+}
+
+TEST(KeyboardE2e, AltCombinationRingsTheBellInsteadOfErasing) {
+  PtyRun run(edit_one_line);
+  ASSERT_TRUE(run.wait_for_text(6, "1-> "));
+  run.send("ab\x1bxc");  // Alt-X between the letters, as xterm sends it with metaSendsEscape
+  ASSERT_TRUE(run.wait_for_text(6, "1-> abc"));
+  std::size_t before = run.output().size();
+  run.send("\x1b[1;3P");  // Alt-F1: a bell too
+  ASSERT_TRUE(run.wait_until([&](const TerminalEmulator&) {
+    return run.output().find('\a', before) != std::string::npos;
+  }));
+  run.send("\r");
+  auto status = run.wait_for_exit();
+  ASSERT_TRUE(status && status->exited);
+  EXPECT_EQ(run.screen().row_text(7), shown("abc"));
+  EXPECT_EQ(std::count(run.output().begin(), run.output().end(), '\a'), 2);
+}
+
+TEST(KeyboardE2e, LoneEscErasesOnceItsTimeoutPasses) {
+  PtyRun run(edit_one_line);
+  ASSERT_TRUE(run.wait_for_text(6, "1-> "));
+  run.send("abc");
+  ASSERT_TRUE(run.wait_for_text(6, "1-> abc"));
+  run.send(keys::kEsc);
+  ASSERT_TRUE(run.wait_until(
+      [](const TerminalEmulator& s) { return s.row_text(6).starts_with("1->     "); }));
+  run.send("d\r");
+  ASSERT_TRUE(run.wait_for_exit());
+  EXPECT_EQ(run.screen().row_text(7), shown("d"));
+}
+
+TEST(KeyboardE2e, CtrlCShowsBreakWaitsForAKeyAndRestores) {
+  PtyRun run(edit_one_line);
+  ASSERT_TRUE(run.wait_for_text(6, "1-> "));
+  run.send("abc");
+  run.send(keys::kLeft);
+  run.send(keys::kCtrlC);
+  ASSERT_TRUE(run.wait_for_text(6, "1-> abc*Break*"));
+  ASSERT_TRUE(run.wait_for_text(7, "Hit any key to return to system"));
+  EXPECT_FALSE(run.wait_for_exit(300ms)) << "ended without waiting for a key";
+  auto status = press_keys_until_exit(run);
+  ASSERT_TRUE(status);
+  EXPECT_TRUE(status->exited);
+  EXPECT_EQ(status->code, 0);
+  EXPECT_TRUE(same_modes(run.modes_before(), run.modes_now()));
+  EXPECT_TRUE(run.screen().cursor().visible);
+  EXPECT_EQ(run.screen().row_text(7).find('='), std::string::npos);  // the line was lost
+}
+
+TEST(KeyboardE2e, InterruptSignalIsTheBreakKey) {
+  PtyRun run(edit_one_line);
+  ASSERT_TRUE(run.wait_for_text(6, "1-> "));
+  run.send("xy");
+  ASSERT_TRUE(run.wait_for_text(6, "1-> xy"));
+  run.signal(SIGINT);
+  ASSERT_TRUE(run.wait_for_text(6, "1-> xy*Break*"));
+  auto status = press_keys_until_exit(run);
+  ASSERT_TRUE(status && status->exited);
+  EXPECT_EQ(status->code, 0);
+}
+
+TEST(KeyboardE2e, TerminateSignalEndsAtTheWaitWithoutAWord) {
+  PtyRun run(edit_one_line);
+  ASSERT_TRUE(run.wait_for_text(6, "1-> "));
+  run.send("xy");
+  ASSERT_TRUE(run.wait_for_text(6, "1-> xy"));
+  run.signal(SIGTERM);
+  auto status = run.wait_for_exit();
+  ASSERT_TRUE(status && status->exited);
+  EXPECT_EQ(status->code, 0);
+  EXPECT_EQ(run.screen().row_text(6).substr(0, 8), "1-> xy  ");
+  EXPECT_EQ(run.screen().row_text(7), std::string(80, ' '));
+  EXPECT_TRUE(same_modes(run.modes_before(), run.modes_now()));
+}
+
+}  // namespace
+}  // namespace vorna::e2e

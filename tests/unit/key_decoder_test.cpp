@@ -1,0 +1,251 @@
+#include "platform/key_decoder.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+namespace vorna::platform {
+namespace {
+
+using namespace std::chrono_literals;
+using Clock = KeyDecoder::Clock;
+using K = KeyName;
+
+// The key strings these terminals' terminfo entries carry (those starting
+// with ESC), as the key source would hand them in.
+std::vector<TerminalKeyString> terminal(const std::string& name) {
+  static const std::map<std::string, std::vector<TerminalKeyString>> kTerminals{
+      {"xterm",
+       {{"\033OA", K::up},
+        {"\033OB", K::down},
+        {"\033OC", K::right},
+        {"\033OD", K::left},
+        {"\033OH", K::home},
+        {"\033OF", K::end},
+        {"\033[5~", K::page_up},
+        {"\033[6~", K::page_down},
+        {"\033[2~", K::insert},
+        {"\033[3~", K::del},
+        {"\033Ou", K::begin},
+        {"\033[Z", K::back_tab},
+        {"\033OP", K::f1},
+        {"\033OQ", K::f2},
+        {"\033OR", K::f3},
+        {"\033OS", K::f4},
+        {"\033[15~", K::f5},
+        {"\033[24~", K::f12},
+        {"\033[1;2D", K::left, kShift},
+        {"\033[1;5D", K::left, kCtrl},
+        {"\033[1;5C", K::right, kCtrl},
+        {"\033[5;5~", K::page_up, kCtrl}}},
+      {"tmux-256color",
+       {{"\033OA", K::up},
+        {"\033OD", K::left},
+        {"\033[1~", K::home},
+        {"\033[4~", K::end},
+        {"\033OP", K::f1},
+        {"\033[1;5D", K::left, kCtrl},
+        {"\033[1;5H", K::home, kCtrl}}},
+      {"screen", {{"\033OA", K::up}, {"\033[1~", K::home}, {"\033[4~", K::end}, {"\033OP", K::f1}}},
+      {"linux",
+       {{"\033[A", K::up},
+        {"\033[1~", K::home},
+        {"\033[4~", K::end},
+        {"\033[G", K::begin},
+        {"\033\t", K::back_tab},
+        {"\033[[A", K::f1},
+        {"\033[[E", K::f5},
+        {"\033[17~", K::f6}}},
+      {"putty",
+       {{"\033OA", K::up},
+        {"\033[A", K::up, kShift},
+        {"\033[1~", K::home},
+        {"\033[4~", K::end},
+        {"\033[11~", K::f1},
+        {"\033[14~", K::f4},
+        {"\033[Z", K::back_tab}}},
+      {"none", {}},
+  };
+  return kTerminals.at(name);
+}
+
+// Everything the decoder makes of `bytes` fed at once, the Esc timeout
+// crossed at the end.
+std::vector<PcKey> decode_all(const std::string& term, const std::string& bytes) {
+  KeyDecoder decoder(terminal(term), 50ms);
+  auto start = Clock::now();
+  decoder.feed(bytes, start);
+  std::vector<PcKey> keys;
+  while (auto key = decoder.take(start)) keys.push_back(*key);
+  while (auto key = decoder.take(start + 50ms)) keys.push_back(*key);
+  return keys;
+}
+
+struct Case {
+  const char* term;
+  std::string bytes;
+  std::vector<PcKey> keys;
+};
+
+constexpr PcKey grey(std::uint8_t scan) { return {0xE0, scan}; }
+constexpr PcKey ext(std::uint8_t scan) { return {0x00, scan}; }
+
+const std::vector<Case> kCases{
+    // xterm, normal and application cursor modes, with the ;m modifiers.
+    {"xterm", "\033[A", {grey(0x48)}},
+    {"xterm", "\033OA", {grey(0x48)}},
+    {"xterm", "\033[B\033[C\033[D", {grey(0x50), grey(0x4D), grey(0x4B)}},
+    {"xterm", "\033[H\033OH\033[F\033OF", {grey(0x47), grey(0x47), grey(0x4F), grey(0x4F)}},
+    {"xterm", "\033[1;2A", {grey(0x48)}},  // Shift leaves a cursor key alone
+    {"xterm", "\033[1;5D\033[1;5C", {grey(0x73), grey(0x74)}},
+    {"xterm", "\033[1;5F\033[1;5H", {grey(0x75), grey(0x77)}},
+    {"xterm", "\033[5;5~\033[6;5~", {grey(0x84), grey(0x76)}},
+    {"xterm", "\033[1;5A\033[1;5B", {grey(0x8D), grey(0x91)}},
+    {"xterm", "\033[1;3A\033[3;3~", {ext(0x98), ext(0xA3)}},
+    {"xterm", "\033[2~\033[3~\033[5~\033[6~", {grey(0x52), grey(0x53), grey(0x49), grey(0x51)}},
+    {"xterm", "\033OP\033OQ\033OR\033OS", {ext(0x3B), ext(0x3C), ext(0x3D), ext(0x3E)}},
+    {"xterm", "\033[1;2P\033[1;5P\033[1;3P", {ext(0x54), ext(0x5E), ext(0x68)}},
+    {"xterm", "\033[1;6Q", {ext(0x5F)}},  // Ctrl-Shift: Ctrl wins, as on the PC
+    {"xterm", "\033O5S", {ext(0x61)}},    // old xterm modifier digit
+    {"xterm", "\033[15~\033[17~\033[21~", {ext(0x3F), ext(0x40), ext(0x44)}},
+    {"xterm", "\033[23~\033[24~", {ext(0x85), ext(0x86)}},
+    {"xterm", "\033[23;2~\033[24;5~\033[24;3~", {ext(0x87), ext(0x8A), ext(0x8C)}},
+    {"xterm", "\033[15;2~\033[21;3~", {ext(0x58), ext(0x71)}},
+    {"xterm", "\033[Z", {ext(0x0F)}},
+    {"xterm", "\033OM", {{0x0D, 0x1C}}},  // keypad Enter in application mode
+    // Alt: ESC followed at once by the key.
+    {"xterm",
+     "\033a\033Z\0331\0339\0330\033-\033=",
+     {ext(0x1E), ext(0x2C), ext(0x78), ext(0x80), ext(0x81), ext(0x82), ext(0x83)}},
+    {"xterm", "\033\x7f", {ext(0x0E)}},  // Alt-Backspace
+    {"xterm", "\033[", {}},              // Alt-[: no PC key
+    // Ordinary bytes with their scan codes.
+    {"xterm", "q", {{'q', 0x10}}},
+    {"xterm", "Q1 ", {{'Q', 0x10}, {'1', 0x02}, {' ', 0x39}}},
+    {"xterm", "\r\t\x03", {{0x0D, 0x1C}, {0x09, 0x0F}, {0x03, 0x2E}}},
+    {"xterm", "\x7f\x08", {{0x08, 0x0E}, {0x08, 0x0E}}},
+    {"xterm", std::string(1, '\0'), {ext(0x03)}},  // Ctrl-Space: Ctrl-2, never the break key
+    // UTF-8 to code page 437; characters it lacks are dropped whole.
+    {"xterm", "\xC3\xA9\xC3\xBC\xC2\xA3", {{0x82, 0}, {0x81, 0}, {0x9C, 0}}},
+    {"xterm", "\xE2\x94\x80", {{0xC4, 0}}},
+    {"xterm",
+     "a\xE2\x82\xAC"
+     "b",
+     {{'a', 0x1E}, {'b', 0x30}}},  // euro sign
+    {"xterm", "\xF0\x9F\x98\x80!", {{'!', 0x02}}},
+    {"xterm",
+     "\xFF\x80"
+     "c",
+     {{'c', 0x2E}}},  // no UTF-8 at all
+    {"xterm",
+     "\xC3"
+     "d",
+     {{'d', 0x20}}},                            // a lead byte cut short
+    {"xterm", "\033\xC3\xA9x", {{'x', 0x2D}}},  // Alt-é: no PC key
+    // Unknown sequences vanish whole; what follows is intact.
+    {"xterm", "\033[99~x", {{'x', 0x2D}}},
+    {"xterm", "\033[200~hi\033[201~", {{'h', 0x23}, {'i', 0x17}}},
+    {"xterm", "\033[?1;2c", {}},
+    {"xterm", "\033[12;40R", {}},  // a cursor position report is no F3
+    {"xterm", "\033[1;5X\033Oz\033[>0;1u", {}},
+    {"xterm", "\033[12\x03", {{0x03, 0x2E}}},  // a broken sequence does not eat Ctrl-C
+    {"xterm", "\033\x03", {{0x1B, 0x01}, {0x03, 0x2E}}},
+    {"xterm", "\033\033", {{0x1B, 0x01}, {0x1B, 0x01}}},
+    {"xterm", "a\033[Ab", {{'a', 0x1E}, grey(0x48), {'b', 0x30}}},
+    // tmux under both of its TERM names; it sends xterm's modifier forms.
+    {"tmux-256color", "\033OA\033[A", {grey(0x48), grey(0x48)}},
+    {"tmux-256color", "\033[1~\033[4~", {grey(0x47), grey(0x4F)}},
+    {"tmux-256color", "\033[1;5D\033[1;5H", {grey(0x73), grey(0x77)}},
+    {"tmux-256color", "\033OP\033[1;2P", {ext(0x3B), ext(0x54)}},
+    {"screen", "\033[1~\033[4~\033[1;5C", {grey(0x47), grey(0x4F), grey(0x74)}},
+    {"screen", "\033[6;5~\033[1;5F", {grey(0x76), grey(0x75)}},
+    // The Linux console.
+    {"linux",
+     "\033[[A\033[[B\033[[C\033[[D\033[[E",
+     {ext(0x3B), ext(0x3C), ext(0x3D), ext(0x3E), ext(0x3F)}},
+    {"linux", "\033[25~\033[34~", {ext(0x56), ext(0x5D)}},  // Shift-F3, Shift-F10
+    {"linux", "\033[1~\033[4~\033[2~\033[3~", {grey(0x47), grey(0x4F), grey(0x52), grey(0x53)}},
+    {"linux", "\033\t", {ext(0x0F)}},
+    {"linux", "\033[G", {ext(0x4C)}},
+    {"linux", "\033[[Z", {}},
+    // PuTTY's default keyboard and its ESC-prefixed Alt.
+    {"putty", "\033[11~\033[12~\033[13~\033[14~", {ext(0x3B), ext(0x3C), ext(0x3D), ext(0x3E)}},
+    {"putty", "\033[1~\033[4~\033OA\033[A", {grey(0x47), grey(0x4F), grey(0x48), grey(0x48)}},
+    {"putty", "\033\033[D\033\033OC", {ext(0x9B), ext(0x9D)}},
+    {"putty", "\033\033[11~", {ext(0x68)}},
+    // No terminfo at all: the generic forms alone.
+    {"none", "\033[1~\033OH\033[7~\033[8~", {grey(0x47), grey(0x47), grey(0x47), grey(0x4F)}},
+};
+
+TEST(KeyDecoder, TerminalBytesBecomePcKeys) {
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(std::string(c.term) + " " + ::testing::PrintToString(c.bytes));
+    EXPECT_EQ(decode_all(c.term, c.bytes), c.keys);
+  }
+}
+
+TEST(KeyDecoder, EveryByteSplitStillDecodesTheSameKeys) {
+  // A sequence torn across reads, each piece well inside the timeout.
+  const std::string bytes = "\033[1;5Dx\033OP\033[24;3~\xC3\xA9\033a";
+  for (std::size_t cut = 1; cut < bytes.size(); ++cut) {
+    KeyDecoder decoder(terminal("none"), 50ms);
+    auto t = Clock::now();
+    std::vector<PcKey> keys;
+    decoder.feed(bytes.substr(0, cut), t);
+    while (auto key = decoder.take(t + 10ms)) keys.push_back(*key);
+    decoder.feed(bytes.substr(cut), t + 20ms);
+    while (auto key = decoder.take(t + 20ms)) keys.push_back(*key);
+    EXPECT_EQ(keys, (std::vector<PcKey>{
+                        grey(0x73), {'x', 0x2D}, ext(0x3B), ext(0x8C), {0x82, 0}, ext(0x1E)}))
+        << "cut at " << cut;
+  }
+}
+
+TEST(KeyDecoder, LoneEscSettlesOnlyWhenTheTimeoutPasses) {
+  KeyDecoder decoder({}, 30ms);
+  auto t = Clock::now();
+  decoder.feed("\033", t);
+  EXPECT_EQ(decoder.take(t + 29ms), std::nullopt);
+  ASSERT_TRUE(decoder.settle_time());
+  EXPECT_EQ(*decoder.settle_time(), t + 30ms);
+  EXPECT_EQ(decoder.take(t + 30ms), (PcKey{0x1B, 0x01}));
+  EXPECT_FALSE(decoder.settle_time());
+
+  // The rest of a sequence inside the timeout joins it ...
+  decoder.feed("\033", t);
+  decoder.feed("[B", t + 29ms);
+  EXPECT_EQ(decoder.take(t + 29ms), grey(0x50));
+  // ... and a letter after it is Esc, then the letter, not Alt.
+  decoder.feed("\033", t);
+  decoder.feed("b", t + 31ms);
+  EXPECT_EQ(decoder.take(t + 31ms), (PcKey{0x1B, 0x01}));
+  EXPECT_EQ(decoder.take(t + 31ms), (PcKey{'b', 0x30}));
+
+  // ESC O left alone is Alt-O; a cut-off CSI is dropped.
+  decoder.feed("\033O", t);
+  EXPECT_EQ(decoder.take(t + 30ms), ext(0x18));
+  decoder.feed("\033[1;", t);
+  EXPECT_EQ(decoder.take(t + 10ms), std::nullopt);
+  EXPECT_EQ(decoder.take(t + 30ms), std::nullopt);
+  EXPECT_FALSE(decoder.holds_bytes());
+}
+
+TEST(KeyDecoder, TimeoutIsCappedAtFiftyMilliseconds) {
+  KeyDecoder decoder({}, 500ms);
+  auto t = Clock::now();
+  decoder.feed("\033", t);
+  EXPECT_EQ(decoder.take(t + 50ms), (PcKey{0x1B, 0x01}));
+}
+
+TEST(KeyDecoder, EndlessParametersAreDroppedNotHeld) {
+  KeyDecoder decoder({}, 50ms);
+  auto t = Clock::now();
+  decoder.feed("\033[" + std::string(40, '1'), t);
+  EXPECT_EQ(decoder.take(t), std::nullopt);
+  EXPECT_FALSE(decoder.holds_bytes());
+}
+
+}  // namespace
+}  // namespace vorna::platform
