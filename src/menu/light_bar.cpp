@@ -107,14 +107,18 @@ void select_destination(console::Console& console, const MenuLayout& layout,
   const Bar bar{layout.first_item_row, round_sum(layout.left_column, 1),
                 round_half_even(layout.foreground), round_half_even(layout.background)};
   int row = bar.first_row;
+  bool bar_shown = false;
   for (;;) {
-    // Redrawn on every pass, also when no key came: the model stays the
-    // same then, so the display has nothing to send.
-    draw_entry(console, bar, row, bar.background, bar.foreground);
+    // Drawing the bar again while no key comes would leave the screen as it
+    // is, but with standard output redirected every drawing is one more line
+    // in that file, without end; so it is drawn once per key.
+    if (!bar_shown) draw_entry(console, bar, row, bar.background, bar.foreground);
+    bar_shown = true;
     std::string key = console::poll_key(console);
     if (key.empty()) continue;
     auto code = static_cast<unsigned char>(key.back());
     draw_entry(console, bar, row, bar.foreground, bar.background);
+    bar_shown = false;
     row = wrap(bar, act(console, bar, row, code, send_to_node));
   }
 }

@@ -172,23 +172,39 @@ bool same_model(const console::TextScreen& a, const console::TextScreen& b) {
          a.cursor_visible == b.cursor_visible;
 }
 
-// The bar is redrawn on every empty poll, but the model ends each pass as
-// it began, so a display mirroring it has nothing to send while idle.
-TEST(LightBar, IdlePassesLeaveTheModelUnchanged) {
-  platform::MemoryDisplay display;
-  IdleKeys keys(50);
-  platform::PosixFileHost files;
-  testing::CapturedStreams streams;
-  console::Console console({display, keys, files, streams});
-  console::start_text_screen(console);
-  console::clear_screen(console);
-  keys.screen = &console.screen;
-  EXPECT_THROW(menu::run_destination_menu(console, caller_layout(3), [](int) {}),
-               console::ProgramEnded);
-  ASSERT_GE(keys.seen.size(), 50u);
-  for (std::size_t i = 1; i < keys.seen.size(); ++i)
-    EXPECT_TRUE(same_model(keys.seen[0], keys.seen[i])) << "pass " << i;
-  EXPECT_EQ(keys.seen[0].cell(8, 29).attribute, kBar);
+// While no key comes the model ends each pass as it began, so a display
+// mirroring it has nothing to send; and with standard output redirected the
+// bar goes there once when drawn and once when removed, not once per pass.
+TEST(LightBar, IdlePassesChangeNothing) {
+  for (bool stdout_console : {true, false}) {
+    SCOPED_TRACE(stdout_console);
+    platform::MemoryDisplay display;
+    IdleKeys keys(50);
+    platform::PosixFileHost files;
+    testing::CapturedStreams streams;
+    streams.stdout_console = stdout_console;
+    console::Console console({display, keys, files, streams});
+    console::start_text_screen(console);
+    console::clear_screen(console);
+    keys.screen = &console.screen;
+    EXPECT_THROW(menu::run_destination_menu(console, caller_layout(3), [](int) {}),
+                 console::ProgramEnded);
+    ASSERT_GE(keys.seen.size(), 50u);
+    for (std::size_t i = 1; i < keys.seen.size(); ++i)
+      EXPECT_TRUE(same_model(keys.seen[0], keys.seen[i])) << "pass " << i;
+
+    if (stdout_console) {
+      EXPECT_EQ(keys.seen[0].cell(8, 29).attribute, kBar);
+    } else {
+      // The box's row has side characters; the bar's own line has none.
+      const std::string bar_line = "\r\n" + std::string(menu::kEntryTexts[0]) + "\r\n";
+      std::size_t count = 0;
+      for (auto at = streams.output.find(bar_line); at != std::string::npos;
+           at = streams.output.find(bar_line, at + 1))
+        ++count;
+      EXPECT_EQ(count, 2u);
+    }
+  }
 }
 
 // The bar's column is left_column + 1 whatever the style, also over the bare
