@@ -137,7 +137,9 @@ TEST(MenuE2e, TenLinesAskNoEleventhAndPutTheBoxOnRowsFourteenToNineteen) {
     run.send(lines[k] + "\r");
   }
   // No Enter to end the entry: the tenth line does.
-  ASSERT_TRUE(run.wait_for_text(14, "╔"));
+  ASSERT_TRUE(run.wait_until([](const TerminalEmulator& s) {
+    return s.row_text(19).find("╚") != std::string::npos && highlighted(s, 15);
+  }));
   const auto& s = run.screen();
   EXPECT_EQ(s.row_text(11).substr(0, 7), "Line 10");
   EXPECT_EQ(s.row_text(12), repeat("─", 76) + "    ");

@@ -36,8 +36,15 @@ std::vector<std::string> expected_rows() {
   };
 }
 
-// The start-up screen stays while the first prompt waits for the message.
-bool waits_at_first_prompt(PtyRun& run) { return run.wait_for_text(6, "1-> "); }
+// The start-up screen stays while the first prompt waits for the message,
+// with the cursor behind the prompt. The cursor comes last in a frame, so
+// waiting for it also waits for the whole frame.
+bool waits_at_first_prompt(PtyRun& run) {
+  return run.wait_until([](const TerminalEmulator& screen) {
+    auto cursor = screen.cursor();
+    return screen.row_text(6).starts_with("1-> ") && cursor.row == 6 && cursor.column == 5;
+  });
+}
 
 // Runs vorna to its end and checks what every run must leave behind.
 void run_to_end(PtyRun& run) {
