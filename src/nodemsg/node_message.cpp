@@ -1,6 +1,7 @@
 #include "nodemsg/node_message.h"
 
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "console/console.h"
@@ -56,12 +57,20 @@ std::string read_pause_code(console::Console& console) {
   return line.substr(0, 1);
 }
 
+// A typed Ctrl-Z is the end-of-file mark: the BBS would stop showing the
+// file there, and the next message would be appended over this one's
+// trailer. Message lines are written without it.
+std::string without_end_marks(std::string line) {
+  std::erase(line, '\x1A');
+  return line;
+}
+
 void write_message(console::Console& console, const MessageLines& lines,
                    const std::optional<std::string>& pause_code) {
   console::write_text_line(console, kNodeChannel, kFormFeedLine);
   console::write_text_line(console, kNodeChannel, kHeaderLine);
   for (const auto& line : lines.slots)
-    if (!line.empty()) console::write_text_line(console, kNodeChannel, line);
+    if (!line.empty()) console::write_text_line(console, kNodeChannel, without_end_marks(line));
   console::write_text_line(console, kNodeChannel, kTrailerLine);
   if (pause_code) console::write_text_line(console, kNodeChannel, *pause_code);
 }

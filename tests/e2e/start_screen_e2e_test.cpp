@@ -36,6 +36,15 @@ std::vector<std::string> expected_rows() {
   };
 }
 
+// The start-up screen stays while the first prompt waits for the message,
+// with the cursor behind the prompt. The cursor comes last in a frame, so
+// waiting for it also waits for the whole frame.
+bool waits_at_first_prompt(PtyRun& run) {
+  return run.wait_until([](const TerminalEmulator& screen) {
+    auto cursor = screen.cursor();
+    return screen.row_text(6).starts_with("1-> ") && cursor.row == 6 && cursor.column == 5;
+  });
+}
 
 // Runs vorna to its end and checks what every run must leave behind.
 void run_to_end(PtyRun& run) {
@@ -46,11 +55,19 @@ void run_to_end(PtyRun& run) {
   EXPECT_TRUE(same_modes(run.modes_before(), run.modes_now())) << "terminal modes changed";
 }
 
+// An empty message, then Esc in the menu: the shortest way out.
+void end_from_first_prompt(PtyRun& run) {
+  run.send("\r");
+  ASSERT_TRUE(run.wait_for_text(5, "Send to Node 1"));
+  run.send("\x1b");
+  run_to_end(run);
+}
+
 TEST(StartScreenE2e, ShowsBannerAndInstructionInTheirColours) {
   ScratchDirectory dir;
   dir.configure();
   PtyRun run({.directory = dir.path()});
-  run_to_end(run);
+  ASSERT_TRUE(waits_at_first_prompt(run));
   const auto& screen = run.screen();
 
   auto rows = expected_rows();
@@ -75,8 +92,9 @@ TEST(StartScreenE2e, ShowsBannerAndInstructionInTheirColours) {
 
   auto cursor = screen.cursor();
   EXPECT_EQ(cursor.row, 6);
-  EXPECT_EQ(cursor.column, 1);
+  EXPECT_EQ(cursor.column, 5);
   EXPECT_TRUE(cursor.visible);
+  end_from_first_prompt(run);
 }
 
 // The same screen whatever the terminal; where colours exist they map to the
@@ -92,7 +110,7 @@ TEST(StartScreenE2e, LooksTheSameOnEveryKnownTerminal) {
     ScratchDirectory dir;
     dir.configure();
     PtyRun run({.directory = dir.path(), .term = term});
-    run_to_end(run);
+    ASSERT_TRUE(waits_at_first_prompt(run));
     auto rows = expected_rows();
     for (int row = 1; row <= 5; ++row) EXPECT_EQ(run.screen().row_text(row), rows[row - 1]);
     auto banner = run.screen().cell(2, 20);
@@ -100,6 +118,7 @@ TEST(StartScreenE2e, LooksTheSameOnEveryKnownTerminal) {
     EXPECT_EQ(banner.bg_pc(), colours ? 7 : -1);
     EXPECT_EQ(run.screen().cursor().row, 6);
     EXPECT_TRUE(run.screen().cursor().visible);
+    end_from_first_prompt(run);
   }
 }
 
@@ -109,9 +128,10 @@ TEST(StartScreenE2e, DrawsTheFrameWithLineDrawingWithoutUtf8) {
   ScratchDirectory dir;
   dir.configure();
   PtyRun run({.directory = dir.path(), .lang = "C"});
-  run_to_end(run);
+  ASSERT_TRUE(waits_at_first_prompt(run));
   auto rows = expected_rows();
   for (int row = 1; row <= 5; ++row) EXPECT_EQ(run.screen().row_text(row), rows[row - 1]) << row;
+  end_from_first_prompt(run);
   EXPECT_EQ(run.output().find("\xE2\x94"), std::string::npos) << "UTF-8 sent to a C locale";
 }
 
@@ -121,7 +141,8 @@ TEST(StartScreenE2e, RedirectedStandardOutputGetsTheTexts) {
   ScratchDirectory dir;
   dir.configure();
   auto out_file = dir.path() / "out.txt";
-  PtyRun run({.directory = dir.path(), .stdin_bytes = "", .stdout_file = out_file});
+  // An empty message and Esc, from standard input.
+  PtyRun run({.directory = dir.path(), .stdin_bytes = "\r\x1b", .stdout_file = out_file});
   run_to_end(run);
 
   std::ifstream in(out_file, std::ios::binary);
@@ -131,7 +152,7 @@ TEST(StartScreenE2e, RedirectedStandardOutputGetsTheTexts) {
   std::string expected = "\xDA" + rule + "\xBF\r\n\xB3" + std::string(15, ' ') + kTitle +
                          std::string(13, ' ') + "\xB3\r\n\xC0" + rule + "\xD9\r\n" + kInstruction +
                          "\r\n\r\n";
-  EXPECT_EQ(bytes.str(), expected);
+  EXPECT_EQ(bytes.str().substr(0, expected.size()), expected);
   for (int row = 1; row <= 5; ++row) EXPECT_EQ(run.screen().row_text(row), std::string(80, ' '));
 }
 

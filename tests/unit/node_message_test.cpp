@@ -124,6 +124,15 @@ TEST(NodeMessage, AppendsTheFramedMessage) {
        message_of({"A"}),
        message_of({"A"}) + message_of({"B"})},
       {"over a final Ctrl-Z", {"nodes", ""}, {}, 1, "", "old\x1A", "old" + message_of({})},
+      // A typed Ctrl-Z would end the file for the BBS and, this close to
+      // the end, become the next run's append position over the trailer.
+      {"typed Ctrl-Z left out",
+       {"nodes", ""},
+       lines_of({{1, "B\x1A"}, {2, "\x1A"}}),
+       1,
+       "",
+       message_of({"A"}),
+       message_of({"A"}) + message_of({"B", ""})},
   };
   for (const auto& row : cases) {
     SCOPED_TRACE(row.label);

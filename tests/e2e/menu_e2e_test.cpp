@@ -1,0 +1,168 @@
+// The whole program in a pseudo-terminal: typing, the preview, the light
+// bar, the node file left behind, and keys from standard input.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "e2e/pty_harness.h"
+#include "e2e/scratch_directory.h"
+
+namespace vorna::e2e {
+namespace {
+
+std::string repeat(std::string_view piece, int times) {
+  std::string out;
+  for (int i = 0; i < times; ++i) out += piece;
+  return out;
+}
+
+// A configured run directory and what a run left in NODES.
+struct RunDirectory {
+  RunDirectory() { dir.configure(); }
+  const std::filesystem::path& path() const { return dir.path(); }
+  std::string node_file(int node) const {
+    return dir.read("NODES/NODE" + std::to_string(node) + ".RA");
+  }
+  bool has_node_file(int node) const {
+    return dir.exists("NODES/NODE" + std::to_string(node) + ".RA");
+  }
+  bool no_node_file() const { return std::filesystem::is_empty(dir.path() / "NODES"); }
+
+  ScratchDirectory dir;
+};
+
+std::string cc(std::string_view digits) { return "\x0B[" + std::string(digits); }
+
+// The node message for `lines`, put together from its parts.
+std::string node_message(const std::vector<std::string>& lines) {
+  const std::string rule5(5, '\xC4');
+  std::string out = "\x0C\r\n";
+  out += "\x07" + cc("01") + rule5 + cc("08") + "[" + cc("0b") + "Message" + cc("01") + "-" +
+         cc("0b") + "From" + cc("01") + "-" + cc("0b") + "SysOp" + cc("08") + "]" + cc("01") +
+         std::string(51, '\xC4') + cc("03") + "\r\n";
+  for (const auto& line : lines) out += line + "\r\n";
+  out += cc("01") + rule5 + cc("08") + "[" + cc("0b") + "Press" + cc("01") + "-" + cc("07") + "<" +
+         cc("0d") + "Enter" + cc("07") + ">" + cc("08") + "]" + cc("01") + std::string(56, '\xC4') +
+         "\r\n";
+  return out;
+}
+
+void ends_cleanly(PtyRun& run) {
+  auto status = run.wait_for_exit();
+  ASSERT_TRUE(status.has_value()) << "vorna did not end";
+  EXPECT_TRUE(status->exited);
+  EXPECT_EQ(status->code, 0);
+  EXPECT_TRUE(same_modes(run.modes_before(), run.modes_now()));
+}
+
+// Types `lines` and the empty line, then waits for the box.
+void type_message(PtyRun& run, const std::vector<std::string>& lines) {
+  for (std::size_t k = 0; k < lines.size(); ++k) {
+    ASSERT_TRUE(run.wait_for_text(6 + static_cast<int>(k), std::to_string(k + 1) + "-> "));
+    run.send(lines[k] + "\r");
+  }
+  run.send("\r");
+  ASSERT_TRUE(run.wait_for_text(static_cast<int>(lines.size()) + 4, "╔"));
+}
+
+bool highlighted(const TerminalEmulator& screen, int row) {
+  auto cell = screen.cell(row, 29);
+  return cell.fg_pc() == 15 && cell.bg_pc() == 1;
+}
+
+TEST(MenuE2e, TwoLinesDownEnterAppendToNodeTwo) {
+  RunDirectory dir;
+  PtyRun run({.directory = dir.path()});
+  type_message(run, {"Hello", "World"});
+  ASSERT_TRUE(run.wait_until([](const TerminalEmulator& s) { return highlighted(s, 7); }));
+  run.send(keys::kDown);
+  ASSERT_TRUE(run.wait_until([](const TerminalEmulator& s) { return highlighted(s, 8); }));
+  run.send(keys::kEnter);
+  ends_cleanly(run);
+
+  EXPECT_EQ(dir.node_file(2), node_message({"Hello", "World"}));
+  EXPECT_FALSE(dir.has_node_file(1));
+
+  const auto& s = run.screen();
+  EXPECT_EQ(s.row_text(1), repeat("─", 30) + "┤Proposed Message├" + repeat("─", 28) + "    ");
+  EXPECT_EQ(s.cell(1, 32).fg_pc(), 9);
+  EXPECT_EQ(s.row_text(2), "Hello" + std::string(75, ' '));
+  EXPECT_EQ(s.cell(2, 1).fg_pc(), 3);
+  EXPECT_EQ(s.row_text(4), repeat("─", 76) + "    ");
+  EXPECT_EQ(s.cell(4, 1).fg_pc(), 8);
+  EXPECT_EQ(s.row_text(5), std::string(80, ' '));
+  const std::string box[] = {"╔" + repeat("═", 23) + "╗", "║    Send to Node 1     ║",
+                             "║    Send to Node 2     ║", "║    Send to Node 3     ║",
+                             "║    [Esc] to Abort     ║", "╚══════════╡VORNA v1.0╞═╝"};
+  for (int i = 0; i < 6; ++i) {
+    SCOPED_TRACE(6 + i);
+    EXPECT_EQ(s.row_text(6 + i), std::string(27, ' ') + box[i] + std::string(28, ' '));
+    for (int column = 28; column <= 52; ++column) {
+      EXPECT_EQ(s.cell(6 + i, column).fg_pc(), 1);
+      EXPECT_EQ(s.cell(6 + i, column).bg_pc(), 7);
+    }
+  }
+}
+
+TEST(MenuE2e, AbortKeysLeaveNoNodeFile) {
+  for (std::string_view key : {keys::kEsc, std::string_view("q")}) {
+    SCOPED_TRACE(key);
+    RunDirectory dir;
+    PtyRun run({.directory = dir.path()});
+    type_message(run, {"Hello"});
+    run.send(key);
+    ends_cleanly(run);
+    EXPECT_TRUE(dir.no_node_file());
+  }
+}
+
+TEST(MenuE2e, DigitThreeChoosesNodeThreeAtOnce) {
+  RunDirectory dir;
+  PtyRun run({.directory = dir.path()});
+  type_message(run, {"To three"});
+  run.send("3");
+  ends_cleanly(run);
+  EXPECT_EQ(dir.node_file(3), node_message({"To three"}));
+}
+
+TEST(MenuE2e, TenLinesAskNoEleventhAndPutTheBoxOnRowsFourteenToNineteen) {
+  RunDirectory dir;
+  PtyRun run({.directory = dir.path()});
+  std::vector<std::string> lines;
+  for (int k = 1; k <= 10; ++k) lines.push_back("Line " + std::to_string(k));
+  for (std::size_t k = 0; k < lines.size(); ++k) {
+    ASSERT_TRUE(run.wait_for_text(6 + static_cast<int>(k), std::to_string(k + 1) + "-> "));
+    run.send(lines[k] + "\r");
+  }
+  // No Enter to end the entry: the tenth line does.
+  ASSERT_TRUE(run.wait_until([](const TerminalEmulator& s) {
+    return s.row_text(19).find("╚") != std::string::npos && highlighted(s, 15);
+  }));
+  const auto& s = run.screen();
+  EXPECT_EQ(s.row_text(11).substr(0, 7), "Line 10");
+  EXPECT_EQ(s.row_text(12), repeat("─", 76) + "    ");
+  EXPECT_EQ(s.row_text(13), std::string(80, ' '));
+  EXPECT_NE(s.row_text(19).find("╚══════════╡VORNA v1.0╞═╝"), std::string::npos);
+  EXPECT_TRUE(highlighted(s, 15));
+
+  // Idle, the menu sends nothing although it redraws its bar all the time.
+  std::size_t before = run.bytes_received();
+  EXPECT_FALSE(run.wait_until([](const TerminalEmulator&) { return false; }, 300ms));
+  EXPECT_EQ(run.bytes_received(), before);
+
+  run.send(keys::kEsc);
+  ends_cleanly(run);
+  EXPECT_TRUE(dir.no_node_file());
+}
+
+TEST(MenuE2e, KeysFromStandardInputWriteNodeOne) {
+  RunDirectory dir;
+  PtyRun run({.directory = dir.path(), .stdin_bytes = std::string("Hi\r\r1")});
+  ends_cleanly(run);
+  EXPECT_EQ(dir.node_file(1), node_message({"Hi"}));
+}
+
+}  // namespace
+}  // namespace vorna::e2e
