@@ -21,8 +21,9 @@ to ten lines, preview it and pick node 1, 2 or 3 from a framed light-bar
 menu. The message is appended, framed by a coloured header and trailer
 line, to that node's message file. The screen is an 80 x 25 PC text
 screen in code page 437, drawn on the terminal through terminfo.")
-# Library dependencies (libtinfo6, libstdc++6, libc6 ...) come versioned
-# from dpkg-shlibdeps; the terminfo database is data, so it is named here.
+# Library dependencies of a dynamically linked build (libtinfo6, libstdc++6,
+# libc6 ...) come versioned from dpkg-shlibdeps; a static build has none.
+# The terminfo database is data, read at run time either way, so it is named.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "ncurses-base")
 set(CPACK_DEBIAN_PACKAGE_SUGGESTS "ncurses-term")

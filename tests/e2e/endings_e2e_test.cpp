@@ -1,0 +1,193 @@
+// Every way the program ends, run for real in a pseudo-terminal: the
+// terminal's modes are put back, the exit status is 0 (a crash signal: the
+// process dies of that signal, the modes still put back), and the node file
+// is either as it was or holds the whole message, never a part of one.
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <string>
+
+#include "e2e/pty_harness.h"
+#include "e2e/scratch_directory.h"
+
+namespace vorna::e2e {
+namespace {
+
+constexpr std::string_view kOldContent = "An older message\r\n";
+constexpr std::string_view kMessage = "Hello";
+
+std::string colour_code(std::string_view digits) { return "\x0B[" + std::string(digits); }
+std::string rule(int count) { return std::string(static_cast<std::size_t>(count), '\xC4'); }
+
+// The node message a run with the one line kMessage appends.
+std::string node_message() {
+  std::string header = "\x07" + colour_code("01") + rule(5) + colour_code("08") + "[" +
+                       colour_code("0b") + "Message" + colour_code("01") + "-" +
+                       colour_code("0b") + "From" + colour_code("01") + "-" + colour_code("0b") +
+                       "SysOp" + colour_code("08") + "]" + colour_code("01") + rule(51) +
+                       colour_code("03");
+  std::string trailer = colour_code("01") + rule(5) + colour_code("08") + "[" +
+                        colour_code("0b") + "Press" + colour_code("01") + "-" +
+                        colour_code("07") + "<" + colour_code("0d") + "Enter" +
+                        colour_code("07") + ">" + colour_code("08") + "]" + colour_code("01") +
+                        rule(56);
+  return "\x0C\r\n" + header + "\r\n" + std::string(kMessage) + "\r\n" + trailer + "\r\n";
+}
+
+// A configured directory whose NODE1.RA already holds an older message.
+struct NodeScene {
+  explicit NodeScene(std::string_view config = "NODES\r\nN\r\n") {
+    std::filesystem::create_directory(dir.path() / "NODES");
+    dir.write("vorna.cfg", config);
+    dir.write("NODES/NODE1.RA", kOldContent);
+  }
+  std::string node_file() const { return dir.read("NODES/NODE1.RA"); }
+  ScratchDirectory dir;
+};
+
+bool at_first_prompt(PtyRun& run) { return run.wait_for_text(6, "1-> "); }
+
+// Types the one-line message and an empty line; true once the menu is up
+// (one message line puts its first entry on row 6).
+bool reach_menu(PtyRun& run) {
+  if (!at_first_prompt(run)) return false;
+  run.send(kMessage);
+  run.send("\r\r");
+  return run.wait_for_text(6, "Send to Node 1");
+}
+
+// The report's key wait drops what was typed during its pause, so a key is
+// pressed until one is taken.
+void press_keys_until_exit(PtyRun& run) {
+  for (int attempt = 0; attempt < 25; ++attempt) {
+    run.send("x");
+    if (run.wait_for_exit(200ms)) return;
+  }
+}
+
+void expect_clean_exit(PtyRun& run) {
+  auto status = run.wait_for_exit();
+  ASSERT_TRUE(status.has_value()) << "still running";
+  EXPECT_TRUE(status->exited) << "killed by signal " << status->signal;
+  EXPECT_EQ(status->code, 0);
+  EXPECT_TRUE(same_modes(run.modes_before(), run.modes_now()));
+}
+
+TEST(EndingsE2e, SendingAppendsTheWholeMessage) {
+  NodeScene setup;
+  PtyRun run({.directory = setup.dir.path()});
+  ASSERT_TRUE(reach_menu(run));
+  run.send("1");
+  expect_clean_exit(run);
+  EXPECT_EQ(setup.node_file(), std::string(kOldContent) + node_message());
+}
+
+TEST(EndingsE2e, QuietEndingsLeaveTheNodeFileAlone) {
+  struct Case {
+    const char* name;
+    bool to_menu;  // false: while the first line is typed
+    void (*end)(PtyRun&);
+  };
+  const Case cases[] = {
+      {"Esc in the menu", true, [](PtyRun& r) { r.send(keys::kEsc); }},
+      {"q in the menu", true, [](PtyRun& r) { r.send("q"); }},
+      {"SIGTERM while typing", false, [](PtyRun& r) { r.signal(SIGTERM); }},
+      {"SIGHUP while typing", false, [](PtyRun& r) { r.signal(SIGHUP); }},
+      {"SIGTERM in the menu", true, [](PtyRun& r) { r.signal(SIGTERM); }},
+      {"SIGHUP in the menu", true, [](PtyRun& r) { r.signal(SIGHUP); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    NodeScene setup;
+    PtyRun run({.directory = setup.dir.path()});
+    if (c.to_menu) {
+      ASSERT_TRUE(reach_menu(run));
+    } else {
+      ASSERT_TRUE(at_first_prompt(run));
+      run.send("Half a li");
+      ASSERT_TRUE(run.wait_for_text(6, "1-> Half a li"));
+    }
+    c.end(run);
+    expect_clean_exit(run);
+    EXPECT_EQ(setup.node_file(), kOldContent);
+  }
+}
+
+TEST(EndingsE2e, BreakWhileTypingWaitsForAKeyThenEnds) {
+  NodeScene setup;
+  PtyRun run({.directory = setup.dir.path()});
+  ASSERT_TRUE(at_first_prompt(run));
+  run.send("Never sent");
+  run.send(keys::kCtrlC);
+  ASSERT_TRUE(run.wait_for_text(6, "1-> Never sent*Break*"));
+  ASSERT_TRUE(run.wait_for_text(7, "Hit any key to return to system"));
+  press_keys_until_exit(run);
+  expect_clean_exit(run);
+  EXPECT_EQ(setup.node_file(), kOldContent);
+}
+
+TEST(EndingsE2e, SettingsErrorScreenEndsCleanly) {
+  NodeScene setup("NODES\r\n");  // one line only
+  PtyRun run({.directory = setup.dir.path()});
+  expect_clean_exit(run);
+  EXPECT_TRUE(run.screen().row_text(1).starts_with("'VORNA.CFG' NOT FOUND"));
+  EXPECT_EQ(setup.node_file(), kOldContent);
+}
+
+// A failure after the node file was opened (the pause code's file is
+// missing) must not leave half a message in it for the callers to see.
+TEST(EndingsE2e, FatalErrorReportKeepsTheNodeFileWhole) {
+  struct Case {
+    const char* name;
+    const char* config;
+    const char* report;
+  };
+  const Case cases[] = {
+      {"node directory missing", "NOPE\r\nN\r\n", "Path not found in line No line number in module "
+                                                  "VORNAV1  at address "},
+      {"pause code file missing", "NODES\r\nY\r\n", "File not found in line No line number in "
+                                                    "module VORNAV1  at address "},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    NodeScene setup(c.config);
+    PtyRun run({.directory = setup.dir.path()});
+    ASSERT_TRUE(reach_menu(run));
+    run.send("1");
+    ASSERT_TRUE(run.wait_until([&](const TerminalEmulator& screen) {
+      for (int row = 1; row <= 25; ++row)
+        if (screen.row_text(row).find(c.report) != std::string::npos) return true;
+      return false;
+    }));
+    ASSERT_TRUE(run.wait_until([](const TerminalEmulator& screen) {
+      for (int row = 1; row <= 25; ++row)
+        if (screen.row_text(row).starts_with("Hit any key to return to system")) return true;
+      return false;
+    }));
+    press_keys_until_exit(run);
+    expect_clean_exit(run);
+    EXPECT_EQ(setup.node_file(), kOldContent);
+  }
+}
+
+TEST(EndingsE2e, CrashSignalRestoresTheTerminalAndDiesOfIt) {
+  for (bool in_menu : {false, true}) {
+    SCOPED_TRACE(in_menu ? "in the menu" : "while typing");
+    NodeScene setup;
+    PtyRun run({.directory = setup.dir.path()});
+    if (in_menu)
+      ASSERT_TRUE(reach_menu(run));
+    else
+      ASSERT_TRUE(at_first_prompt(run));
+    run.signal(SIGSEGV);
+    auto status = run.wait_for_exit();
+    ASSERT_TRUE(status.has_value());
+    EXPECT_FALSE(status->exited);
+    EXPECT_EQ(status->signal, SIGSEGV);
+    EXPECT_TRUE(same_modes(run.modes_before(), run.modes_now()));
+    EXPECT_EQ(setup.node_file(), kOldContent);
+  }
+}
+
+}  // namespace
+}  // namespace vorna::e2e
