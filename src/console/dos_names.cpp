@@ -1,5 +1,7 @@
 #include "console/dos_names.h"
 
+#include <algorithm>
+
 namespace vorna::console {
 namespace {
 
@@ -45,6 +47,19 @@ std::string full_name_of(const std::vector<std::string>& parts) {
   return full;
 }
 
+// The bytes that count towards the full-name limit. The host's working
+// directory can lie deeper than any DOS directory could, so for a name
+// that stays below it only what the name adds counts; the file is still
+// found wherever the program is started.
+std::size_t counted_length(const std::string& full, const std::vector<std::string>& parts,
+                           const std::vector<std::string>* below) {
+  if (below == nullptr || parts.size() < below->size() ||
+      !std::equal(below->begin(), below->end(), parts.begin()))
+    return full.size();
+  return full_name_of({parts.begin() + static_cast<std::ptrdiff_t>(below->size()), parts.end()})
+      .size();
+}
+
 }  // namespace
 
 bool refused_in_dos_name(unsigned char byte) {
@@ -63,14 +78,16 @@ int resolve_dos_name(std::string_view name,
     if (refused_in_dos_name(static_cast<unsigned char>(ch))) return kBadFileName;
 
   std::vector<std::string> parts;
+  const std::vector<std::string>* below = nullptr;
   if (name.empty() || !is_separator(name[0])) {
     if (!current_directory) return kPathNotFound;
     parts = *current_directory;
+    below = &*current_directory;
   }
   if (!append_parts(name, parts)) return kPathNotFound;
 
   std::string full = full_name_of(parts);
-  if (full.size() > kMaxFullName) return kBadFileName;
+  if (counted_length(full, parts, below) > kMaxFullName) return kBadFileName;
   resolved.full_name = std::move(full);
   resolved.parts = std::move(parts);
   return 0;

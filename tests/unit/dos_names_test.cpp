@@ -67,6 +67,23 @@ TEST(DosNames, ResolvesOrRefusesEachName) {
   }
 }
 
+// A Linux working directory may be far deeper than a DOS one: names below
+// it count only what they add, names that leave it count whole.
+TEST(DosNames, ADeepWorkingDirectoryDoesNotCountTowardsTheLimit) {
+  const std::vector<std::string> deep(3, std::string(60, 'd'));
+  const std::string added(120, 'a');  // "C:\" + 120 + "\" + 5 = 129 bytes
+  struct Case {
+    std::string name;
+    int error;
+  };
+  for (const auto& [name, error] : {Case{"vorna.cfg", 0}, Case{"NODES\\NODE1.RA", 0},
+                                    Case{added + "\\ab.cd", 0}, Case{added + "\\abc.de", 64},
+                                    Case{"..\\" + std::string(70, 'x'), 64}, Case{"\\x", 0}}) {
+    DosName resolved;
+    EXPECT_EQ(resolve_dos_name(name, deep, resolved), error) << name;
+  }
+}
+
 TEST(DosNames, RefusesEveryReservedByte) {
   for (char ch : std::string("\"+,;=[]|<>")) {
     DosName resolved;
