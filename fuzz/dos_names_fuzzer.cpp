@@ -32,9 +32,19 @@ std::optional<std::vector<std::string>> directory_from(std::string_view spec) {
 }
 
 // What every resolved name must look like.
+// A full name over the limit is allowed only for a name taken relative to
+// a working directory deeper than DOS could go, and only below it.
+void check_length(std::string_view given, const console::DosName& name,
+                  const std::optional<std::vector<std::string>>& directory) {
+  if (name.full_name.size() <= console::kMaxFullName) return;
+  bool from_root = !given.empty() && (given[0] == '\\' || given[0] == '/');
+  if (from_root || !directory || name.parts.size() < directory->size() ||
+      !std::equal(directory->begin(), directory->end(), name.parts.begin()))
+    std::abort();
+}
+
 void check_resolved(const console::DosName& name) {
   const std::string& full = name.full_name;
-  if (full.size() > console::kMaxFullName) std::abort();
   if (full.rfind("C:\\", 0) != 0) std::abort();
   std::string joined = "C:\\";
   for (std::size_t i = 0; i < name.parts.size(); ++i) {
@@ -72,6 +82,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     return 0;
   }
   check_resolved(resolved);
+  check_length(name, resolved, directory);
+  if (resolved.full_name.size() > console::kMaxFullName) return 0;
 
   // A full name is already resolved: resolving it again, from anywhere,
   // changes nothing.
