@@ -67,6 +67,10 @@ void install(int signal, void (*handler)(int), int flags) {
 
 void install_signal_handlers() {
   for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGWINCH}) install(signal, record_signal, 0);
+  // Standard output into a pipe nobody reads any more is a write that fails,
+  // which is ignored like any other; it must not kill the program with the
+  // terminal still in raw mode.
+  install(SIGPIPE, SIG_IGN, 0);
   for (int signal : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT})
     install(signal, restore_and_reraise, SA_RESETHAND | SA_NODEFER);
 }

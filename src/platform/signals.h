@@ -9,8 +9,8 @@
 namespace vorna::platform {
 
 // Installs the recording handlers for SIGINT, SIGTERM, SIGHUP and SIGWINCH,
-// and the emergency restore for the crash signals (SIGSEGV, SIGBUS, SIGFPE,
-// SIGILL, SIGABRT).
+// the emergency restore for the crash signals (SIGSEGV, SIGBUS, SIGFPE,
+// SIGILL, SIGABRT), and ignores SIGPIPE.
 void install_signal_handlers();
 
 // SIGINT arrived since the last call: the break key.

@@ -11,6 +11,7 @@
 #include "console/program_end.h"
 #include "console/text_screen.h"
 #include "e2e/pty_harness.h"
+#include "e2e/scratch_directory.h"
 #include "platform/file_host.h"
 #include "platform/signals.h"
 #include "platform/std_streams.h"
@@ -180,6 +181,38 @@ TEST(KeyboardE2e, TerminateSignalEndsAtTheWaitWithoutAWord) {
   EXPECT_EQ(status->code, 0);
   EXPECT_EQ(run.screen().row_text(6).substr(0, 8), "1-> xy  ");
   EXPECT_EQ(run.screen().row_text(7), std::string(80, ' '));
+  EXPECT_TRUE(same_modes(run.modes_before(), run.modes_now()));
+}
+
+// The program with standard output into a pipe whose reader is gone, as
+// when the command it feeds has ended.
+int run_into_closed_pipe() {
+  int fds[2];
+  if (pipe(fds) != 0) return 124;
+  close(fds[0]);
+  dup2(fds[1], STDOUT_FILENO);
+  close(fds[1]);
+  std::string binary = VORNA_BINARY;
+  char* argv[] = {binary.data(), nullptr};
+  execv(binary.c_str(), argv);
+  return 127;
+}
+
+TEST(KeyboardE2e, OutputNobodyReadsIsIgnoredAndTheRunGoesOn) {
+  ScratchDirectory dir;
+  dir.configure();
+  PtyRun run(run_into_closed_pipe, {.directory = dir.path()});
+  // The start screen and the prompts go to the pipe: the first bytes on the
+  // terminal show the program is up, in raw mode.
+  ASSERT_TRUE(run.wait_until([&](const TerminalEmulator&) { return run.bytes_received() > 0; }));
+  run.send("hi");
+  ASSERT_TRUE(run.wait_for_text(1, "hi"));  // the echo stays on the screen
+  run.send("\r\r");
+  run.send(keys::kEsc);
+  auto status = run.wait_for_exit();
+  ASSERT_TRUE(status);
+  EXPECT_TRUE(status->exited) << "killed by " << status->signal;
+  EXPECT_EQ(status->code, 0);
   EXPECT_TRUE(same_modes(run.modes_before(), run.modes_now()));
 }
 
