@@ -144,6 +144,9 @@ std::optional<Key> wait_for_key(Console& console) {
       if (!console.host.streams.stdin_is_console()) return std::nullopt;
       end_program(console);  // the terminal is gone: no key can ever come
     }
+    // Nothing came: this sends nothing while the model is unchanged, and
+    // redraws the terminal after it was resized.
+    present_screen(console);
   }
 }
 
