@@ -181,6 +181,7 @@ std::uint8_t byte_at(std::string_view bytes, std::size_t i) {
 Decoded complete(std::size_t length, PcKey key) { return {DecodeStatus::complete, length, key}; }
 Decoded not_a_key(std::size_t length) { return {DecodeStatus::not_a_key, length, {}}; }
 Decoded partial() { return {DecodeStatus::partial, 0, {}}; }
+Decoded overrun(std::size_t length) { return {DecodeStatus::overrun, length, {}}; }
 
 // A sequence cut short: wait for the rest, or once settled drop it.
 Decoded unfinished(std::size_t length, bool settled) {
@@ -318,7 +319,7 @@ Sequence decode_csi(std::string_view bytes, bool settled) {
   }
   auto frame = frame_sequence(bytes, 2);
   if (!frame) {
-    if (bytes.size() > kMaxSequence) return to_sequence(not_a_key(bytes.size()));
+    if (bytes.size() > kMaxSequence) return to_sequence(overrun(bytes.size()));
     return to_sequence(unfinished(bytes.size(), settled));
   }
   std::uint8_t final_byte = byte_at(bytes, frame->final_at);
@@ -347,7 +348,7 @@ Sequence decode_ss3(std::string_view bytes, bool settled) {
   }
   auto frame = frame_sequence(bytes, 2);
   if (!frame) {
-    if (bytes.size() > kMaxSequence) return to_sequence(not_a_key(bytes.size()));
+    if (bytes.size() > kMaxSequence) return to_sequence(overrun(bytes.size()));
     return to_sequence(unfinished(bytes.size(), settled));
   }
   std::uint8_t final_byte = byte_at(bytes, frame->final_at);
@@ -485,11 +486,24 @@ void KeyDecoder::feed(std::string_view bytes, Clock::time_point now) {
 
 void KeyDecoder::decode_pending(bool settled) {
   while (!pending_.empty()) {
+    if (dropping_run_ && drop_rest_of_run()) return;
     Decoded decoded = decode_key(pending_, terminal_keys_, settled);
     if (decoded.status == DecodeStatus::partial) return;
     pending_.erase(0, std::max<std::size_t>(decoded.length, 1));
     if (decoded.status == DecodeStatus::complete) ready_.push_back(decoded.key);
+    dropping_run_ = decoded.status == DecodeStatus::overrun;
   }
+}
+
+bool KeyDecoder::drop_rest_of_run() {
+  std::size_t end = 0;
+  while (end < pending_.size() && byte_at(pending_, end) >= 0x20 && byte_at(pending_, end) <= 0x3F)
+    ++end;
+  bool goes_on = end == pending_.size();
+  if (!goes_on && byte_at(pending_, end) >= 0x40 && byte_at(pending_, end) <= 0x7E) ++end;
+  pending_.erase(0, end);
+  dropping_run_ = goes_on;
+  return goes_on;
 }
 
 std::optional<PcKey> KeyDecoder::take(Clock::time_point now) {

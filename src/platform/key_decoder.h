@@ -68,7 +68,9 @@ PcKey pc_key_for(KeyName name, unsigned modifiers);
 // US-layout key that types it (0 when no single key does).
 PcKey ordinary_pc_key(std::uint8_t byte);
 
-enum class DecodeStatus { complete, partial, not_a_key };
+// `overrun`: not a key, and too long to be one; what follows of the same
+// run (parameter bytes up to a final byte) is dropped too as it comes.
+enum class DecodeStatus { complete, partial, not_a_key, overrun };
 
 struct Decoded {
   DecodeStatus status = DecodeStatus::not_a_key;
@@ -98,17 +100,21 @@ class KeyDecoder {
   void clear() {
     pending_.clear();
     ready_.clear();
+    dropping_run_ = false;
   }
 
  private:
   // Decodes what is pending into ready keys, as far as it goes.
   void decode_pending(bool settled);
+  // Drops the rest of an overlong run; true while it may still go on.
+  bool drop_rest_of_run();
 
   std::vector<TerminalKeyString> terminal_keys_;
   std::chrono::milliseconds esc_timeout_;
   std::string pending_;
   std::deque<PcKey> ready_;
   Clock::time_point last_input_{};
+  bool dropping_run_ = false;
 };
 
 }  // namespace vorna::platform

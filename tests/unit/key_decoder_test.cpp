@@ -247,5 +247,23 @@ TEST(KeyDecoder, EndlessParametersAreDroppedNotHeld) {
   EXPECT_FALSE(decoder.holds_bytes());
 }
 
+// However the reads cut it, an overlong run is dropped up to its final
+// byte; nothing of it is typed, and what follows it is.
+TEST(KeyDecoder, AnOverlongRunIsDroppedWholeAcrossReads) {
+  for (const char* lead : {"\033O", "\033[", "\033\033["}) {
+    SCOPED_TRACE(lead + 1);
+    KeyDecoder decoder({}, 50ms);
+    auto t = Clock::now();
+    decoder.feed(std::string(lead) + std::string(40, '.'), t);
+    EXPECT_EQ(decoder.take(t), std::nullopt);
+    decoder.feed(std::string(20, ';'), t);
+    EXPECT_EQ(decoder.take(t), std::nullopt);
+    decoder.feed("~x", t);
+    EXPECT_EQ(decoder.take(t), (PcKey{'x', 0x2D}));
+    EXPECT_EQ(decoder.take(t), std::nullopt);
+    EXPECT_FALSE(decoder.holds_bytes());
+  }
+}
+
 }  // namespace
 }  // namespace vorna::platform
