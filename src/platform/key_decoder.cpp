@@ -282,14 +282,13 @@ struct Frame {
   bool has_intermediate = false;
 };
 std::optional<Frame> frame_sequence(std::string_view bytes, std::size_t start) {
+  // Parameter and intermediate bytes in any order make up the run: a
+  // malformed one is dropped up to its final byte, as an overlong one is.
   Frame frame{start, false};
-  while (frame.final_at < bytes.size() && byte_at(bytes, frame.final_at) >= 0x30 &&
-         byte_at(bytes, frame.final_at) <= 0x3F)
-    ++frame.final_at;
-  while (frame.final_at < bytes.size() && byte_at(bytes, frame.final_at) >= 0x20 &&
-         byte_at(bytes, frame.final_at) <= 0x2F) {
-    frame.has_intermediate = true;
-    ++frame.final_at;
+  for (; frame.final_at < bytes.size(); ++frame.final_at) {
+    std::uint8_t byte = byte_at(bytes, frame.final_at);
+    if (byte < 0x20 || byte > 0x3F) break;
+    if (byte <= 0x2F) frame.has_intermediate = true;
   }
   if (frame.final_at == bytes.size()) return std::nullopt;
   return frame;
@@ -325,6 +324,8 @@ Sequence decode_csi(std::string_view bytes, bool settled) {
   std::uint8_t final_byte = byte_at(bytes, frame->final_at);
   if (final_byte < 0x40 || final_byte > 0x7E) return to_sequence(not_a_key(frame->final_at));
   std::size_t length = frame->final_at + 1;
+  // As long as a run cut short would have been dropped: it is no key.
+  if (frame->final_at > kMaxSequence) return to_sequence(not_a_key(length));
   auto params = parse_parameters(bytes.substr(2, frame->final_at - 2));
   if (!params || frame->has_intermediate) return to_sequence(not_a_key(length));
   if (final_byte == '~') return decode_tilde(*params, length);
@@ -354,6 +355,8 @@ Sequence decode_ss3(std::string_view bytes, bool settled) {
   std::uint8_t final_byte = byte_at(bytes, frame->final_at);
   if (final_byte < 0x40 || final_byte > 0x7E) return to_sequence(not_a_key(frame->final_at));
   std::size_t length = frame->final_at + 1;
+  // As long as a run cut short would have been dropped: it is no key.
+  if (frame->final_at > kMaxSequence) return to_sequence(not_a_key(length));
   auto params = parse_parameters(bytes.substr(2, frame->final_at - 2));
   if (!params || frame->has_intermediate) return to_sequence(not_a_key(length));
   unsigned modifiers = params->empty() ? 0 : modifier_bits(params->back());
@@ -486,7 +489,7 @@ void KeyDecoder::feed(std::string_view bytes, Clock::time_point now) {
 
 void KeyDecoder::decode_pending(bool settled) {
   while (!pending_.empty()) {
-    if (dropping_run_ && drop_rest_of_run()) return;
+    if (dropping_run_ && (drop_rest_of_run() || pending_.empty())) return;
     Decoded decoded = decode_key(pending_, terminal_keys_, settled);
     if (decoded.status == DecodeStatus::partial) return;
     pending_.erase(0, std::max<std::size_t>(decoded.length, 1));

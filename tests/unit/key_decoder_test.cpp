@@ -258,10 +258,24 @@ TEST(KeyDecoder, AnOverlongRunIsDroppedWholeAcrossReads) {
     EXPECT_EQ(decoder.take(t), std::nullopt);
     decoder.feed(std::string(20, ';'), t);
     EXPECT_EQ(decoder.take(t), std::nullopt);
-    decoder.feed("~x", t);
+    decoder.feed("~", t);  // the final byte alone: nothing is left to decode
+    EXPECT_EQ(decoder.take(t), std::nullopt);
+    decoder.feed("x", t);
     EXPECT_EQ(decoder.take(t), (PcKey{'x', 0x2D}));
     EXPECT_EQ(decoder.take(t), std::nullopt);
     EXPECT_FALSE(decoder.holds_bytes());
+  }
+}
+
+// The same runs in one read go the same way: dropped to their final byte.
+TEST(KeyDecoder, OverlongOrMalformedRunsInOneReadAreDroppedToTheirFinalByte) {
+  for (std::string run : {"\033O" + std::string(40, ';') + "P", "\033[" + std::string(40, '1') + "A",
+                          std::string("\033[1/4~"), std::string("\033O./5P")}) {
+    KeyDecoder decoder({}, 50ms);
+    auto t = Clock::now();
+    decoder.feed(run + "x", t);
+    EXPECT_EQ(decoder.take(t), (PcKey{'x', 0x2D})) << run.substr(1, 8);
+    EXPECT_EQ(decoder.take(t), std::nullopt);
   }
 }
 
