@@ -8,15 +8,12 @@
 
 #include "e2e/pty_harness.h"
 #include "e2e/scratch_directory.h"
+#include "support/text.h"
 
 namespace vorna::e2e {
 namespace {
 
-std::string repeat(std::string_view piece, int times) {
-  std::string out;
-  for (int i = 0; i < times; ++i) out += piece;
-  return out;
-}
+using testing::repeat;
 
 // A configured run directory and what a run left in NODES.
 struct RunDirectory {

@@ -11,15 +11,12 @@
 
 #include "e2e/pty_harness.h"
 #include "e2e/scratch_directory.h"
+#include "support/text.h"
 
 namespace vorna::e2e {
 namespace {
 
-std::string repeat(std::string_view piece, int times) {
-  std::string out;
-  for (int i = 0; i < times; ++i) out += piece;
-  return out;
-}
+using testing::repeat;
 
 const std::string kTitle = "VORNA v1.0 for RemoteAccess v2.xx by Quarnelbrook";
 const std::string kInstruction =

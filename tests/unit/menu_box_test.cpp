@@ -7,6 +7,7 @@
 #include "console/console.h"
 #include "support/golden_screen.h"
 #include "support/test_console.h"
+#include "support/text.h"
 
 namespace vorna {
 namespace {
@@ -14,11 +15,7 @@ namespace {
 using testing::GoldenScreen;
 using testing::same_screen;
 
-std::string repeat(std::string_view glyph, int count) {
-  std::string out;
-  for (int i = 0; i < count; ++i) out += glyph;
-  return out;
-}
+using testing::repeat;
 
 // A screen of dots in light grey, so every cell the box leaves alone shows.
 void fill_with_dots(testing::TestConsole& t) {

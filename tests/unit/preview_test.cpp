@@ -8,6 +8,7 @@
 #include "menu/menu_box.h"
 #include "support/golden_screen.h"
 #include "support/test_console.h"
+#include "support/text.h"
 
 namespace vorna {
 namespace {
@@ -20,11 +21,7 @@ constexpr std::uint8_t kGrey = 0x08;
 constexpr std::uint8_t kBlue = 0x09;
 constexpr std::uint8_t kBox = 0x71;
 
-std::string repeat(std::string_view glyph, int count) {
-  std::string out;
-  for (int i = 0; i < count; ++i) out += glyph;
-  return out;
-}
+using testing::repeat;
 
 const std::string kClosingRule = repeat("─", 76);
 

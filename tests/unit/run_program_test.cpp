@@ -8,6 +8,7 @@
 #include "support/golden_screen.h"
 #include "support/temp_dir.h"
 #include "support/test_console.h"
+#include "support/text.h"
 
 namespace vorna {
 namespace {
@@ -18,11 +19,7 @@ using testing::same_screen;
 constexpr platform::PcKey kDown{0, 0x50};
 constexpr platform::PcKey kEnter{'\r', 0};
 
-std::string repeat(std::string_view glyph, int count) {
-  std::string out;
-  for (int i = 0; i < count; ++i) out += glyph;
-  return out;
-}
+using testing::repeat;
 
 // A run directory with vorna.cfg naming NODES (in another case than on
 // disk) and the pause switch off.
