@@ -19,13 +19,13 @@ std::string upper(std::string text) {
   return text;
 }
 
-std::optional<std::vector<std::string>> directory_from(std::string_view spec) {
-  if (!spec.empty() && spec[0] == '!') return std::nullopt;
+std::optional<std::vector<std::string>> directory_from(std::string_view text) {
+  if (!text.empty() && text[0] == '!') return std::nullopt;
   std::vector<std::string> parts;
   std::size_t start = 0;
-  while (start <= spec.size() && !spec.empty()) {
-    auto end = std::min(spec.find('/', start), spec.size());
-    if (end > start) parts.emplace_back(spec.substr(start, end - start));
+  while (start <= text.size() && !text.empty()) {
+    auto end = std::min(text.find('/', start), text.size());
+    if (end > start) parts.emplace_back(text.substr(start, end - start));
     start = end + 1;
   }
   return parts;

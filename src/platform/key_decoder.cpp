@@ -294,6 +294,38 @@ std::optional<Frame> frame_sequence(std::string_view bytes, std::size_t start) {
   return frame;
 }
 
+// A CSI or SS3 run after its two lead bytes, taken apart.
+struct Run {
+  std::uint8_t final_byte = 0;
+  std::size_t length = 0;
+  std::vector<int> params;
+};
+
+// The run at the start of `bytes`; or nothing, with `answer` set, while it
+// is unfinished or when it can be no key.
+std::optional<Run> take_run(std::string_view bytes, bool settled, Sequence& answer) {
+  auto frame = frame_sequence(bytes, 2);
+  if (!frame) {
+    answer = to_sequence(bytes.size() > kMaxSequence ? overrun(bytes.size())
+                                                     : unfinished(bytes.size(), settled));
+    return std::nullopt;
+  }
+  std::uint8_t final_byte = byte_at(bytes, frame->final_at);
+  if (final_byte < 0x40 || final_byte > 0x7E) {
+    answer = to_sequence(not_a_key(frame->final_at));
+    return std::nullopt;
+  }
+  std::size_t length = frame->final_at + 1;
+  auto params = parse_parameters(bytes.substr(2, frame->final_at - 2));
+  // As long as a run cut short would have been dropped, or with bytes no key
+  // carries: no key.
+  if (frame->final_at > kMaxSequence || !params || frame->has_intermediate) {
+    answer = to_sequence(not_a_key(length));
+    return std::nullopt;
+  }
+  return Run{final_byte, length, std::move(*params)};
+}
+
 Sequence decode_tilde(const std::vector<int>& params, std::size_t length) {
   if (params.empty() || params.size() > 2) return to_sequence(not_a_key(length));
   unsigned modifiers = params.size() == 2 ? modifier_bits(params[1]) : 0;
@@ -316,27 +348,19 @@ Sequence decode_csi(std::string_view bytes, bool settled) {
       return named(4, static_cast<KeyName>(int(KeyName::f1) + (final_byte - 'A')), 0);
     return to_sequence(not_a_key(4));
   }
-  auto frame = frame_sequence(bytes, 2);
-  if (!frame) {
-    if (bytes.size() > kMaxSequence) return to_sequence(overrun(bytes.size()));
-    return to_sequence(unfinished(bytes.size(), settled));
-  }
-  std::uint8_t final_byte = byte_at(bytes, frame->final_at);
-  if (final_byte < 0x40 || final_byte > 0x7E) return to_sequence(not_a_key(frame->final_at));
-  std::size_t length = frame->final_at + 1;
-  // As long as a run cut short would have been dropped: it is no key.
-  if (frame->final_at > kMaxSequence) return to_sequence(not_a_key(length));
-  auto params = parse_parameters(bytes.substr(2, frame->final_at - 2));
-  if (!params || frame->has_intermediate) return to_sequence(not_a_key(length));
-  if (final_byte == '~') return decode_tilde(*params, length);
+  Sequence answer;
+  auto run = take_run(bytes, settled, answer);
+  if (!run) return answer;
+  auto [final_byte, length, params] = *run;
+  if (final_byte == '~') return decode_tilde(params, length);
   if (final_byte == 'Z') return named(length, KeyName::back_tab, 0);  // Shift-Tab everywhere
   if (final_byte == 'G') return named(length, KeyName::begin, 0);     // keypad 5, Linux console
   auto name = final_key(static_cast<char>(final_byte));
   // A key carries no parameter or "1;m"; anything else (a cursor position
   // report "row;column R", say) is no key.
-  bool key_form = params->empty() || (params->at(0) <= 1 && params->size() <= 2);
+  bool key_form = params.empty() || (params.at(0) <= 1 && params.size() <= 2);
   if (!name || !key_form) return to_sequence(not_a_key(length));
-  unsigned modifiers = params->size() == 2 ? modifier_bits(params->at(1)) : 0;
+  unsigned modifiers = params.size() == 2 ? modifier_bits(params.at(1)) : 0;
   return named(length, *name, modifiers);
 }
 
@@ -347,19 +371,11 @@ Sequence decode_ss3(std::string_view bytes, bool settled) {
     if (!settled) return to_sequence(partial());
     return to_sequence(complete(2, *alt_key('O')));  // Alt-O, sent as ESC O
   }
-  auto frame = frame_sequence(bytes, 2);
-  if (!frame) {
-    if (bytes.size() > kMaxSequence) return to_sequence(overrun(bytes.size()));
-    return to_sequence(unfinished(bytes.size(), settled));
-  }
-  std::uint8_t final_byte = byte_at(bytes, frame->final_at);
-  if (final_byte < 0x40 || final_byte > 0x7E) return to_sequence(not_a_key(frame->final_at));
-  std::size_t length = frame->final_at + 1;
-  // As long as a run cut short would have been dropped: it is no key.
-  if (frame->final_at > kMaxSequence) return to_sequence(not_a_key(length));
-  auto params = parse_parameters(bytes.substr(2, frame->final_at - 2));
-  if (!params || frame->has_intermediate) return to_sequence(not_a_key(length));
-  unsigned modifiers = params->empty() ? 0 : modifier_bits(params->back());
+  Sequence answer;
+  auto run = take_run(bytes, settled, answer);
+  if (!run) return answer;
+  auto [final_byte, length, params] = *run;
+  unsigned modifiers = params.empty() ? 0 : modifier_bits(params.back());
   if (auto name = final_key(static_cast<char>(final_byte))) return named(length, *name, modifiers);
   for (const auto& entry : kKeypadKeys)
     if (entry.final_byte == static_cast<char>(final_byte))
