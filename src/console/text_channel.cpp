@@ -342,7 +342,7 @@ bool put_back_file(Console& console, const AppendOrigin& origin) {
   std::size_t written = 0;
   bool back = files.write_at(handle, origin.tail_offset, origin.tail.data(), origin.tail.size(),
                              written) == HostStatus::ok &&
-              files.truncate(handle, origin.size) == HostStatus::ok &&
+              written == origin.tail.size() && files.truncate(handle, origin.size) == HostStatus::ok &&
               files.sync(handle) == HostStatus::ok;
   return files.close(handle) == HostStatus::ok && back;
 }
