@@ -79,6 +79,7 @@ int main() {
   if (terminal) terminal->finish();
   if (session) session->restore();
   // Only after the terminal is back can a word about it be read.
+  for (const auto& note : console.after_notes) std::fprintf(stderr, "vorna: %s\n", note.c_str());
   if (!orderly) std::fputs("vorna: ended by an unexpected internal failure\n", stderr);
   return 0;
 }

@@ -3,6 +3,9 @@
 // keys and runs the whole program in-process.
 #pragma once
 
+#include <string>
+#include <vector>
+
 #include "console/key_reader.h"
 #include "console/text_channel.h"
 #include "console/text_screen.h"
@@ -31,6 +34,9 @@ struct Console {
   KeyReader keys;
   ChannelTable channels;
   bool settings_guard_armed = false;
+  // Lines for a Linux user that the PC screen has no place for; main writes
+  // them to stderr once the terminal is given back.
+  std::vector<std::string> after_notes;
 };
 
 }  // namespace vorna::console
