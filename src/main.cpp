@@ -8,6 +8,7 @@
 #include <exception>
 #include <memory>
 
+#include "command_line.h"
 #include "console/console.h"
 #include "console/program_end.h"
 #include "flow/run_program.h"
@@ -63,7 +64,9 @@ std::unique_ptr<platform::KeySource> open_keyboard(const platform::TtySession* s
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+  // --help and --version are answered before the terminal or a file is touched.
+  if (auto status = answer_command_line(argc, argv, stdout)) return *status;
   platform::install_signal_handlers();
   auto session = platform::TtySession::open();
   auto terminal = open_terminal_display(session.get());

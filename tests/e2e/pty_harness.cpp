@@ -70,11 +70,13 @@ PtyRun::PtyRun(PtyOptions options) : screen_(options.rows, options.columns) {
   for (auto& entry : env) envp.push_back(entry.data());
   envp.push_back(nullptr);
   std::string binary = VORNA_BINARY;
-  char* argv[] = {binary.data(), nullptr};
+  std::vector<char*> argv{binary.data()};
+  for (auto& argument : options.arguments) argv.push_back(argument.data());
+  argv.push_back(nullptr);
   start(
       [&] {
         if (chdir(options.directory.c_str()) != 0) _exit(126);
-        execve(binary.c_str(), argv, envp.data());
+        execve(binary.c_str(), argv.data(), envp.data());
         _exit(127);
       },
       options);

@@ -27,6 +27,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "e2e/terminal_emulator.h"
 
@@ -56,6 +57,7 @@ struct PtyOptions {
   std::optional<std::string> stdin_bytes = std::nullopt;  // through a pipe, closed after them
   std::optional<std::filesystem::path> stdin_file = std::nullopt;
   std::optional<std::filesystem::path> stdout_file = std::nullopt;  // created or truncated
+  std::vector<std::string> arguments = {};                          // after the program name
 };
 
 struct ExitStatus {
