@@ -97,13 +97,12 @@ TEST(MenuBox, RoundsEverySumHalfToEven) {
   // 28 and a foreground of 1.5 gives colour 2.
   testing::TestConsole t;
   fill_with_dots(t);
-  menu::draw_menu_box(*t,
-                      {.style = 1,
-                       .foreground = 1.5f,
-                       .background = 15,
-                       .top_row = 4.5f,
-                       .left_column = 27.5f,
-                       .first_item_row = 5});
+  menu::draw_menu_box(*t, {.style = 1,
+                           .foreground = 1.5f,
+                           .background = 15,
+                           .top_row = 4.5f,
+                           .left_column = 27.5f,
+                           .first_item_row = 5});
 
   GoldenScreen golden = dots();
   golden.put(4, 28, "┌" + repeat("─", 23) + "┐", 0x72);
