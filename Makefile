@@ -15,8 +15,12 @@ TEST_PACKAGES  := libgtest-dev libvterm-dev
 DEB_PACKAGES   := dpkg-dev file
 BENCH_PACKAGES := python3 dialog whiptail strace
 FUZZ_PACKAGES  := clang-16 libclang-rt-16-dev
+FORMAT_PACKAGES := clang-format
 
-.PHONY: all deps test-deps build run test install deb bench fuzz clean
+# Every C and C++ file of the project, as git knows them.
+FORMAT_FILES = $(shell git ls-files '*.cpp' '*.h' '*.c')
+
+.PHONY: all deps test-deps build run test install deb bench fuzz format format-check ci clean
 
 all: build
 
@@ -62,6 +66,19 @@ fuzz: deps
 	cmake -S fuzz -B $(FUZZ_BUILD) -DCMAKE_CXX_COMPILER=clang++-16 -DCMAKE_BUILD_TYPE=RelWithDebInfo
 	cmake --build $(FUZZ_BUILD) -j $(JOBS)
 	fuzz/run-all $(FUZZ_BUILD) $(FUZZ_TIME)
+
+# Formats the sources as .clang-format says; format-check only reports.
+format:
+	@tools/ensure-deps $(FORMAT_PACKAGES)
+	clang-format -i $(FORMAT_FILES)
+
+format-check:
+	@tools/ensure-deps $(FORMAT_PACKAGES)
+	clang-format --dry-run --Werror $(FORMAT_FILES)
+
+# What CI runs on a clean clone, here.
+ci:
+	.ci/run
 
 clean:
 	rm -rf $(BUILD) build-*
