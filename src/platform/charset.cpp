@@ -43,6 +43,11 @@ bool is_ascii_codeset(std::string_view codeset) {
   return name == "ansix341968" || name == "ascii" || name == "usascii";
 }
 
+bool is_latin1_codeset(std::string_view codeset) {
+  std::string name = normalized(codeset);
+  return name == "iso88591" || name == "latin1" || name == "l1";
+}
+
 // Length of the UTF-8 character led by `lead`; 0 for a byte that leads none.
 std::size_t utf8_length(std::uint8_t lead) {
   if (lead >= 0xC2 && lead <= 0xDF) return 2;
@@ -120,7 +125,7 @@ void Charset::set_glyph(std::uint8_t byte, std::string_view bytes) {
 }
 
 Charset Charset::utf8() {
-  Charset charset(Kind::utf8);
+  Charset charset(Kind::utf8, Decoding::utf8);
   for (int byte = 0; byte <= 0xFF; ++byte) {
     auto b = static_cast<std::uint8_t>(byte);
     charset.set_glyph(b, utf8_encode(cp437_glyph(b)));
@@ -131,7 +136,7 @@ Charset Charset::utf8() {
 // Every byte shown as itself, but the control bytes: 0x00 shows blank, the
 // others have no stand-in the terminal would not act on.
 Charset Charset::cp437() {
-  Charset charset(Kind::cp437);
+  Charset charset(Kind::cp437, Decoding::cp437);
   charset.set_glyph(0x00, " ");
   for (int byte = 0x20; byte <= 0xFF; ++byte) {
     char raw = static_cast<char>(byte);
@@ -140,15 +145,33 @@ Charset Charset::cp437() {
   return charset;
 }
 
-Charset Charset::for_codeset(std::string_view codeset) {
-  if (is_utf8_codeset(codeset)) return utf8();
-  if (is_cp437_codeset(codeset)) return cp437();
-  Charset charset(Kind::other);
+// ASCII as itself, 0x00 blank; the rest is the codeset's to give.
+Charset Charset::ascii_based(Decoding decoding) {
+  Charset charset(Kind::other, decoding);
   charset.set_glyph(0x00, " ");
   for (int byte = 0x20; byte < 0x7F; ++byte) {
     char ascii = static_cast<char>(byte);
     charset.set_glyph(static_cast<std::uint8_t>(byte), std::string_view(&ascii, 1));
   }
+  return charset;
+}
+
+Charset Charset::for_codeset(std::string_view codeset) {
+  if (is_utf8_codeset(codeset)) return utf8();
+  if (is_cp437_codeset(codeset)) return cp437();
+  // Latin-1 is the first 256 code points: no converter to load, which in
+  // this static program would mean loading the shared C library as well.
+  if (is_latin1_codeset(codeset)) {
+    Charset charset = ascii_based(Decoding::latin1);
+    for (int byte = 0x01; byte <= 0xFF; ++byte) {
+      char32_t glyph = cp437_glyph(static_cast<std::uint8_t>(byte));
+      char latin1 = static_cast<char>(glyph);
+      if (glyph >= 0xA0 && glyph <= 0xFF)
+        charset.set_glyph(static_cast<std::uint8_t>(byte), std::string_view(&latin1, 1));
+    }
+    return charset;
+  }
+  Charset charset = ascii_based(Decoding::iconv);
   if (is_ascii_codeset(codeset)) return charset;
   std::string name(codeset);
   iconv_t to_terminal = iconv_open(name.c_str(), "WCHAR_T");
@@ -165,12 +188,14 @@ Charset Charset::for_codeset(std::string_view codeset) {
 }
 
 TypedCharacter Charset::decode(std::string_view bytes, bool settled) const {
-  switch (kind_) {
-    case Kind::utf8:
+  switch (decoding_) {
+    case Decoding::utf8:
       return decode_utf8(bytes, settled);
-    case Kind::cp437:
+    case Decoding::cp437:
       return complete(1, cp437_glyph(byte_at(bytes, 0)));
-    case Kind::other:
+    case Decoding::latin1:
+      return complete(1, byte_at(bytes, 0));
+    case Decoding::iconv:
       break;
   }
   if (!from_terminal_) return invalid(1);

@@ -50,11 +50,14 @@ class Charset {
     std::uint8_t size = 0;
   };
   struct Converter;
+  enum class Decoding : std::uint8_t { utf8, cp437, latin1, iconv };
 
-  explicit Charset(Kind kind) : kind_(kind) {}
+  Charset(Kind kind, Decoding decoding) : kind_(kind), decoding_(decoding) {}
+  static Charset ascii_based(Decoding decoding);
   void set_glyph(std::uint8_t byte, std::string_view bytes);
 
   Kind kind_;
+  Decoding decoding_;
   std::array<Glyph, 256> glyphs_{};
   std::shared_ptr<Converter> from_terminal_;  // other: typed bytes to code points
 };

@@ -15,31 +15,33 @@
 namespace vorna::e2e {
 namespace {
 
-// A Latin-1 locale made for these tests with localedef (Debian's locales
-// package), in a directory of its own that LOCPATH names.
-class Latin1Locale {
+// Locales made for these tests with localedef (Debian's locales package),
+// in a directory of their own that LOCPATH names.
+class TestLocales {
  public:
-  static const Latin1Locale& get() {
-    static Latin1Locale locale;
-    return locale;
+  static const TestLocales& get() {
+    static TestLocales locales;
+    return locales;
   }
-  ~Latin1Locale() {
+  ~TestLocales() {
     if (!directory_.empty()) std::filesystem::remove_all(directory_);
   }
-  bool made() const { return made_; }
+  // en_US in `codeset`; false when localedef could not make it.
+  bool make(const std::string& codeset) const {
+    auto path = directory_ / ("en_US." + codeset);
+    if (std::filesystem::exists(path)) return true;
+    std::string command =
+        "localedef -i en_US -f " + codeset + " '" + path.string() + "' >/dev/null 2>&1";
+    return !directory_.empty() && std::system(command.c_str()) == 0;
+  }
   std::string locpath() const { return "LOCPATH=" + directory_.string(); }
 
  private:
-  Latin1Locale() {
+  TestLocales() {
     std::string pattern = (std::filesystem::temp_directory_path() / "vorna-locale-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) return;
-    directory_ = pattern;
-    std::string command = "localedef -i en_US -f ISO-8859-1 '" +
-                          (directory_ / "en_US.ISO-8859-1").string() + "' >/dev/null 2>&1";
-    made_ = std::system(command.c_str()) == 0;
+    if (mkdtemp(pattern.data()) != nullptr) directory_ = pattern;
   }
   std::filesystem::path directory_;
-  bool made_ = false;
 };
 
 // Types `lines` and the empty line that ends the message; true once the
@@ -67,28 +69,32 @@ std::string screen_text(const TerminalEmulator& screen) {
   return text;
 }
 
-TEST(CharsetE2e, Latin1LocaleTypesAndShowsItsOwnBytes) {
-  const auto& locale = Latin1Locale::get();
-  if (!locale.made())
-    GTEST_SKIP() << "no Latin-1 locale: localedef (Debian package locales) could not make "
-                    "en_US.ISO-8859-1";
-  ScratchDirectory dir;
-  dir.configure();
-  PtyRun run({.directory = dir.path(),
-              .lang = "en_US.ISO-8859-1",
-              .environment = {locale.locpath()},
-              .shows = "ISO-8859-1"});
-  // xterm in Latin-1 sends é, £, ü and ñ as single bytes; a line of "£"
-  // alone is a line, not the end of the message.
-  ASSERT_TRUE(type_message(run, {"\xE9 \xA3\xFC\xF1", "\xA3"}));
-  EXPECT_TRUE(run.screen().row_text(2).starts_with("é £üñ   ")) << run.screen().row_text(2);
-  EXPECT_TRUE(run.screen().row_text(3).starts_with("£  ")) << run.screen().row_text(3);
-  EXPECT_NE(run.output().find("\xE9 \xA3\xFC\xF1"), std::string::npos);
-  EXPECT_EQ(run.output().find("\xC3"), std::string::npos) << "UTF-8 sent to a Latin-1 terminal";
-  // The frame, which Latin-1 lacks, still comes from the line-drawing set.
-  EXPECT_TRUE(run.screen().row_text(1).starts_with("───")) << run.screen().row_text(1);
-  std::string file = send_to_node_one(run, dir);
-  EXPECT_NE(file.find("\r\n\x82 \x9C\x81\xA4\r\n\x9C\r\n"), std::string::npos);
+// Latin-1, and Latin-9 through iconv: xterm then sends é, £, ü and ñ as
+// the same single bytes.
+TEST(CharsetE2e, Latin1LocalesTypeAndShowTheirOwnBytes) {
+  for (std::string codeset : {"ISO-8859-1", "ISO-8859-15"}) {
+    SCOPED_TRACE(codeset);
+    const auto& locales = TestLocales::get();
+    if (!locales.make(codeset))
+      GTEST_SKIP() << "no " << codeset
+                   << " locale: localedef (Debian package locales) could not make it";
+    ScratchDirectory dir;
+    dir.configure();
+    PtyRun run({.directory = dir.path(),
+                .lang = "en_US." + codeset,
+                .environment = {locales.locpath()},
+                .shows = codeset});
+    // A line of "£" alone is a line, not the end of the message.
+    ASSERT_TRUE(type_message(run, {"\xE9 \xA3\xFC\xF1", "\xA3"}));
+    EXPECT_TRUE(run.screen().row_text(2).starts_with("é £üñ   ")) << run.screen().row_text(2);
+    EXPECT_TRUE(run.screen().row_text(3).starts_with("£  ")) << run.screen().row_text(3);
+    EXPECT_NE(run.output().find("\xE9 \xA3\xFC\xF1"), std::string::npos);
+    EXPECT_EQ(run.output().find("\xC3"), std::string::npos) << "UTF-8 sent";
+    // The frame, which these sets lack, still comes from the line-drawing set.
+    EXPECT_TRUE(run.screen().row_text(1).starts_with("───")) << run.screen().row_text(1);
+    std::string file = send_to_node_one(run, dir);
+    EXPECT_NE(file.find("\r\n\x82 \x9C\x81\xA4\r\n\x9C\r\n"), std::string::npos);
+  }
 }
 
 // The same message typed on a UTF-8 terminal and on code page 437 ones:

@@ -75,6 +75,20 @@ TEST(Charset, KindsFollowTheCodeset) {
   EXPECT_EQ(Charset::for_codeset("ISO-8859-15").kind(), Charset::Kind::other);
 }
 
+// Latin-1 is built in; under another of its names it goes through iconv.
+TEST(Charset, BuiltInLatin1AgreesWithIconv) {
+  Charset built_in = Charset::for_codeset("ISO-8859-1");
+  Charset converted = Charset::for_codeset("ISO_8859-1:1987");
+  for (int byte = 0; byte <= 0xFF; ++byte) {
+    auto b = static_cast<std::uint8_t>(byte);
+    ASSERT_EQ(built_in.glyph_bytes(b), converted.glyph_bytes(b)) << byte;
+    if (byte < 0x80) continue;
+    std::string typed(1, static_cast<char>(byte));
+    ASSERT_EQ(built_in.decode(typed, true).code_point, converted.decode(typed, true).code_point)
+        << byte;
+  }
+}
+
 struct DecodeCase {
   const char* codeset;
   std::string bytes;
