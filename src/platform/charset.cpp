@@ -159,8 +159,8 @@ Charset Charset::ascii_based(Decoding decoding) {
 Charset Charset::for_codeset(std::string_view codeset) {
   if (is_utf8_codeset(codeset)) return utf8();
   if (is_cp437_codeset(codeset)) return cp437();
-  // Latin-1 is the first 256 code points: no converter to load, which in
-  // this static program would mean loading the shared C library as well.
+  // Latin-1 is the first 256 code points: no converter to load (in a
+  // static link iconv loads the shared C library for one, 0.3 ms).
   if (is_latin1_codeset(codeset)) {
     Charset charset = ascii_based(Decoding::latin1);
     for (int byte = 0x01; byte <= 0xFF; ++byte) {
