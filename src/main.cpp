@@ -14,6 +14,7 @@
 #include "flow/run_program.h"
 #include "platform/byte_key_source.h"
 #include "platform/file_host.h"
+#include "platform/locale_codeset.h"
 #include "platform/memory_display.h"
 #include "platform/signals.h"
 #include "platform/std_streams.h"
@@ -49,16 +50,20 @@ bool run_to_end(console::Console& console) {
 std::unique_ptr<platform::TerminalDisplay> open_terminal_display(
     const platform::TtySession* session) {
   if (session == nullptr) return nullptr;
-  return platform::TerminalDisplay::open(session->fd(), {.utf8 = platform::locale_uses_utf8()});
+  return platform::TerminalDisplay::open(session->fd());
 }
 
 // Keys come from the terminal when standard input is the console, else as
-// the bytes of standard input.
+// the bytes of standard input. The terminal types text in the character set
+// it shows.
 std::unique_ptr<platform::KeySource> open_keyboard(const platform::TtySession* session,
-                                                   const platform::StandardStreams& streams) {
+                                                   const platform::StandardStreams& streams,
+                                                   const platform::TerminalDisplay* terminal) {
   if (session && streams.stdin_is_console())
     return std::make_unique<platform::TerminalKeySource>(
-        session->fd(), platform::terminfo_key_strings(session->fd()));
+        session->fd(), platform::terminfo_key_strings(session->fd()), platform::kMaxEscTimeout,
+        terminal ? terminal->charset()
+                 : platform::Charset::for_codeset(platform::locale_codeset()));
   return std::make_unique<platform::ByteKeySource>(STDIN_FILENO);
 }
 
@@ -74,7 +79,7 @@ int main(int argc, char** argv) {
   platform::Display& display = terminal ? static_cast<platform::Display&>(*terminal) : model_only;
 
   platform::PosixStandardStreams streams;
-  auto keyboard = open_keyboard(session.get(), streams);
+  auto keyboard = open_keyboard(session.get(), streams, terminal.get());
   platform::PosixFileHost files;
   console::Console console({display, *keyboard, files, streams});
 

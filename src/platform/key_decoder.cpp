@@ -1,8 +1,8 @@
 // Key decoding. Terminals send a named key as ESC [ params final (CSI),
 // ESC O final (SS3) or a string of their own; the xterm modifier parameter
 // (";2" Shift, ";3" Alt, ";5" Ctrl ...) folds the modifiers in. Alt with a
-// plain key is ESC followed at once by that key. Typed characters come as
-// UTF-8 and become their code page 437 byte.
+// plain key is ESC followed at once by that key. Typed characters come in
+// the terminal's character set and become their code page 437 byte.
 #include "platform/key_decoder.h"
 
 #include <algorithm>
@@ -217,30 +217,17 @@ std::optional<PcKey> alt_key(std::uint8_t byte) {
   return std::nullopt;
 }
 
-// Length of the UTF-8 character led by `lead`; 0 for a byte that leads none.
-std::size_t utf8_length(std::uint8_t lead) {
-  if (lead >= 0xC2 && lead <= 0xDF) return 2;
-  if (lead >= 0xE0 && lead <= 0xEF) return 3;
-  if (lead >= 0xF0 && lead <= 0xF4) return 4;
-  return 0;
-}
-
-// A UTF-8 character at the start of `bytes`: its code page 437 byte, or
-// dropped whole when code page 437 has no such character.
-Decoded decode_utf8(std::string_view bytes, bool settled) {
-  std::size_t length = utf8_length(byte_at(bytes, 0));
-  if (length == 0) return not_a_key(1);
-  char32_t code_point = byte_at(bytes, 0) & (0x7F >> length);
-  for (std::size_t i = 1; i < length; ++i) {
-    if (i == bytes.size()) return unfinished(i, settled);
-    std::uint8_t next = byte_at(bytes, i);
-    if ((next & 0xC0) != 0x80) return not_a_key(i);  // the next byte starts afresh
-    code_point = (code_point << 6) | (next & 0x3F);
-  }
-  auto byte = cp437_byte(code_point);
-  if (!byte) return not_a_key(length);
+// A typed character beyond ASCII at the start of `bytes`, in the
+// terminal's character set: its code page 437 byte, or dropped whole when
+// code page 437 has no such character.
+Decoded decode_character(std::string_view bytes, const Charset& charset, bool settled) {
+  TypedCharacter typed = charset.decode(bytes, settled);
+  if (typed.status == TypedCharacter::Status::partial) return partial();
+  if (typed.status == TypedCharacter::Status::invalid) return not_a_key(typed.length);
+  auto byte = cp437_byte(typed.code_point);
+  if (!byte) return not_a_key(typed.length);
   // Scan code 0: as a character typed with Alt and the keypad.
-  return complete(length, PcKey{*byte, 0});
+  return complete(typed.length, PcKey{*byte, 0});
 }
 
 // Parameters of a CSI or SS3 sequence, "1;5" -> {1, 5}; an empty one is 0.
@@ -433,7 +420,7 @@ Decoded finish(const Sequence& sequence) {
 }
 
 Decoded decode_escape(std::string_view bytes, const std::vector<TerminalKeyString>& keys,
-                      bool settled) {
+                      const Charset& charset, bool settled) {
   Sequence sequence = decode_sequence(bytes, keys, settled);
   if (sequence.status != DecodeStatus::not_a_key || sequence.length != 0) return finish(sequence);
   std::uint8_t second = byte_at(bytes, 1);
@@ -446,7 +433,7 @@ Decoded decode_escape(std::string_view bytes, const std::vector<TerminalKeyStrin
     return finish(add_alt(inner));
   }
   if (second >= 0x80) {  // Alt with a character beyond ASCII: no PC key
-    Decoded character = decode_utf8(bytes.substr(1), settled);
+    Decoded character = decode_character(bytes.substr(1), charset, settled);
     if (character.status == DecodeStatus::partial) return character;
     return not_a_key(1 + std::max<std::size_t>(character.length, 1));
   }
@@ -482,17 +469,18 @@ PcKey ordinary_pc_key(std::uint8_t byte) {
 }
 
 Decoded decode_key(std::string_view bytes, const std::vector<TerminalKeyString>& terminal_keys,
-                   bool settled) {
+                   const Charset& charset, bool settled) {
   std::uint8_t first = byte_at(bytes, 0);
-  if (first == kEsc) return decode_escape(bytes, terminal_keys, settled);
-  if (first >= 0x80) return decode_utf8(bytes, settled);
+  if (first == kEsc) return decode_escape(bytes, terminal_keys, charset, settled);
+  if (first >= 0x80) return decode_character(bytes, charset, settled);
   return complete(1, typed_key(first));
 }
 
 KeyDecoder::KeyDecoder(std::vector<TerminalKeyString> terminal_keys,
-                       std::chrono::milliseconds esc_timeout)
+                       std::chrono::milliseconds esc_timeout, Charset charset)
     : terminal_keys_(std::move(terminal_keys)),
-      esc_timeout_(std::clamp(esc_timeout, std::chrono::milliseconds(0), kMaxEscTimeout)) {}
+      esc_timeout_(std::clamp(esc_timeout, std::chrono::milliseconds(0), kMaxEscTimeout)),
+      charset_(std::move(charset)) {}
 
 void KeyDecoder::feed(std::string_view bytes, Clock::time_point now) {
   if (bytes.empty()) return;
@@ -506,7 +494,7 @@ void KeyDecoder::feed(std::string_view bytes, Clock::time_point now) {
 void KeyDecoder::decode_pending(bool settled) {
   while (!pending_.empty()) {
     if (dropping_run_ && (drop_rest_of_run() || pending_.empty())) return;
-    Decoded decoded = decode_key(pending_, terminal_keys_, settled);
+    Decoded decoded = decode_key(pending_, terminal_keys_, charset_, settled);
     if (decoded.status == DecodeStatus::partial) return;
     pending_.erase(0, std::max<std::size_t>(decoded.length, 1));
     if (decoded.status == DecodeStatus::complete) ready_.push_back(decoded.key);

@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/charset.h"
 #include "platform/key_source.h"
 
 namespace vorna::platform {
@@ -78,17 +79,20 @@ struct Decoded {
   PcKey key{};
 };
 
-// Decodes the key at the start of `bytes` (not empty). `settled`: no more
-// bytes will join these (the Esc timeout has passed), so nothing is partial.
+// Decodes the key at the start of `bytes` (not empty); typed text is in
+// `charset`. `settled`: no more bytes will join these (the Esc timeout has
+// passed), so nothing is partial.
 Decoded decode_key(std::string_view bytes, const std::vector<TerminalKeyString>& terminal_keys,
-                   bool settled);
+                   const Charset& charset, bool settled);
 
 class KeyDecoder {
  public:
   using Clock = std::chrono::steady_clock;
 
+  // Typed text comes in `charset`.
   explicit KeyDecoder(std::vector<TerminalKeyString> terminal_keys,
-                      std::chrono::milliseconds esc_timeout = kMaxEscTimeout);
+                      std::chrono::milliseconds esc_timeout = kMaxEscTimeout,
+                      Charset charset = Charset::utf8());
 
   void feed(std::string_view bytes, Clock::time_point now);
   // The next complete key; a partial sequence settles once the timeout has
@@ -111,6 +115,7 @@ class KeyDecoder {
 
   std::vector<TerminalKeyString> terminal_keys_;
   std::chrono::milliseconds esc_timeout_;
+  Charset charset_;
   std::string pending_;
   std::deque<PcKey> ready_;
   Clock::time_point last_input_{};
