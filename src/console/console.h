@@ -35,7 +35,6 @@ struct Console {
   KeyReader keys;
   ChannelTable channels;
   RedirectedOutput redirected;
-  bool settings_guard_armed = false;
   // Lines for a Linux user that the PC screen has no place for; main writes
   // them to stderr once the terminal is given back.
   std::vector<std::string> after_notes;

@@ -55,7 +55,6 @@ void note_why_unread(console::Console& console, int error_number) {
 bool load_settings(console::Console& console, nodemsg::Settings& settings) {
   bool read = true;
   int error_number = 0;
-  console.settings_guard_armed = true;
   try {
     read_settings_file(console, settings);
   } catch (const console::ProgramError& error) {
@@ -64,7 +63,6 @@ bool load_settings(console::Console& console, nodemsg::Settings& settings) {
   } catch (const std::bad_alloc&) {
     read = false;
   }
-  console.settings_guard_armed = false;
   if (!read) note_why_unread(console, error_number);
   return read;
 }

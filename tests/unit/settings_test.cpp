@@ -53,7 +53,6 @@ TEST(Settings, ReadsTheFirstTwoLines) {
     testing::write_file(s.dir / "vorna.cfg", row.file);
     nodemsg::Settings settings;
     EXPECT_EQ(flow::load_settings(s.c, settings), row.read);
-    EXPECT_FALSE(s.c.settings_guard_armed);
     if (row.read) {
       EXPECT_EQ(settings.node_dir, row.node_dir);
       EXPECT_EQ(settings.pause_flag, row.pause_flag);
@@ -101,7 +100,6 @@ TEST(Settings, FailsWhenTheFileCannotBeOpenedOrRead) {
     row.arrange(s);
     nodemsg::Settings settings;
     EXPECT_FALSE(flow::load_settings(s.c, settings));
-    EXPECT_FALSE(s.c.settings_guard_armed);
   }
 }
 
