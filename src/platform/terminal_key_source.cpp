@@ -138,7 +138,7 @@ milliseconds TerminalKeySource::next_timeout(std::optional<Clock::time_point> de
 
 std::optional<PcKey> TerminalKeySource::take_key(milliseconds wait) {
   std::optional<Clock::time_point> deadline;
-  if (wait != kWaitForever) deadline = Clock::now() + wait;
+  if (wait >= milliseconds(0)) deadline = Clock::now() + wait;  // else kWaitForever
   bool looked = false;
   for (;;) {
     if (take_break_signal()) return kBreakKey;
