@@ -73,12 +73,15 @@ int main(int argc, char** argv) {
   // --help and --version are answered before the terminal or a file is touched.
   if (auto status = answer_command_line(argc, argv, stdout)) return *status;
   platform::install_signal_handlers();
-  auto session = platform::TtySession::open();
+  platform::PosixStandardStreams streams;
+  // With keys on standard input the terminal keeps its own modes, so Ctrl-C
+  // typed there still breaks.
+  auto session = platform::TtySession::open(
+      streams.stdin_is_console() ? platform::TtyKeys::taken : platform::TtyKeys::left_alone);
   auto terminal = open_terminal_display(session.get());
   platform::MemoryDisplay model_only;
   platform::Display& display = terminal ? static_cast<platform::Display&>(*terminal) : model_only;
 
-  platform::PosixStandardStreams streams;
   auto keyboard = open_keyboard(session.get(), streams, terminal.get());
   platform::PosixFileHost files;
   console::Console console({display, *keyboard, files, streams});

@@ -21,7 +21,8 @@ void wait_for_any_key(Console& console) {
   keyboard.discard_waiting();
   present_screen(console);
   while (!keyboard.ended() && !keyboard.stop_requested()) {
-    if (keyboard.take_key(std::chrono::milliseconds(100))) return;
+    if (keyboard.take_key(platform::kWaitForever)) return;
+    present_screen(console);  // woken by a resize or a continue: draw again
   }
 }
 

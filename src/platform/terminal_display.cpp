@@ -140,8 +140,10 @@ DisplayStart TerminalDisplay::start() {
     started_ = true;
     // The keypad then sends the strings terminfo lists for its keys.
     // Some terminals offer line drawing only after enacs has named the set.
-    send(caps_.smkx + (line_drawing_fallback_ ? caps_.enacs : std::string()));
+    std::string setup = caps_.smkx + (line_drawing_fallback_ ? caps_.enacs : std::string());
+    send(setup);
     arm_crash_restore_output(fd_, reset_sequence());
+    arm_resume_output(fd_, setup);  // sent again when continued after a stop
   }
   return {1, 1, false};
 }
@@ -151,6 +153,7 @@ void TerminalDisplay::present(const CellGrid& cells, const CursorView& cursor) {
   if (take_resize_signal()) {
     query_size();
     shown_valid_ = false;
+    look_.reset();  // after a stop the shell had the cursor
   }
   std::string out;
   bool everything = !shown_valid_;

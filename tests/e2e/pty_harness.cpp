@@ -251,6 +251,11 @@ void PtyRun::signal(int signal_number) {
   if (pid_ > 0 && !status_) kill(pid_, signal_number);
 }
 
+void PtyRun::signal_foreground(int signal_number) {
+  pid_t group = tcgetpgrp(master_);
+  if (group > 0) kill(-group, signal_number);
+}
+
 void PtyRun::resize(int rows, int columns) {
   winsize size{};
   size.ws_row = static_cast<unsigned short>(rows);

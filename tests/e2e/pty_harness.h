@@ -96,6 +96,9 @@ class PtyRun {
   std::optional<ExitStatus> wait_for_exit(std::chrono::milliseconds timeout = 5s);
 
   void signal(int signal_number);
+  // To the terminal's foreground process group, as a kill from outside
+  // reaches a job a shell started (the test does not know its process).
+  void signal_foreground(int signal_number);
   // The terminal takes a new size (the program gets SIGWINCH).
   void resize(int rows, int columns);
 
