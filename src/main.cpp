@@ -5,8 +5,11 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
 #include <memory>
+#include <optional>
+#include <vector>
 
 #include "console/console.h"
 #include "console/program_end.h"
@@ -46,19 +49,32 @@ bool run_to_end(console::Console& console) {
 }
 
 std::unique_ptr<platform::TerminalDisplay> open_terminal_display(
-    const platform::TtySession* session) {
-  if (session == nullptr) return nullptr;
-  return platform::TerminalDisplay::open(session->fd(), {.utf8 = platform::locale_uses_utf8()});
+    const platform::TtySession* session, const std::optional<platform::Terminfo>& terminfo) {
+  if (session == nullptr || !terminfo) return nullptr;
+  return platform::TerminalDisplay::open(session->fd(), *terminfo,
+                                         {.utf8 = platform::locale_uses_utf8()});
 }
 
 // Keys come from the terminal when standard input is the console, else as
 // the bytes of standard input.
-std::unique_ptr<platform::KeySource> open_keyboard(const platform::TtySession* session,
-                                                   const platform::StandardStreams& streams) {
+std::unique_ptr<platform::KeySource> open_keyboard(
+    const platform::TtySession* session, const platform::StandardStreams& streams,
+    const std::optional<platform::Terminfo>& terminfo) {
   if (session && streams.stdin_is_console())
     return std::make_unique<platform::TerminalKeySource>(
-        session->fd(), platform::terminfo_key_strings(session->fd()));
+        session->fd(), terminfo ? platform::terminfo_key_strings(*terminfo)
+                                : std::vector<platform::TerminalKeyString>{});
   return std::make_unique<platform::ByteKeySource>(STDIN_FILENO);
+}
+
+// Keys typed at a terminal that cannot show the screen would be typed
+// blind: the program says so and ends before anything is read or written.
+void report_blind_terminal() {
+  const char* term = std::getenv("TERM");
+  std::fprintf(stderr,
+               "vorna: this terminal (TERM=%s) cannot place the cursor; vorna needs a "
+               "full-screen terminal such as xterm, linux or vt100\n",
+               term != nullptr ? term : "");
 }
 
 }  // namespace
@@ -66,12 +82,19 @@ std::unique_ptr<platform::KeySource> open_keyboard(const platform::TtySession* s
 int main() {
   platform::install_signal_handlers();
   auto session = platform::TtySession::open();
-  auto terminal = open_terminal_display(session.get());
+  std::optional<platform::Terminfo> terminfo;
+  if (session) terminfo = platform::Terminfo::describe(nullptr, session->fd());
+  auto terminal = open_terminal_display(session.get(), terminfo);
   platform::MemoryDisplay model_only;
   platform::Display& display = terminal ? static_cast<platform::Display&>(*terminal) : model_only;
 
   platform::PosixStandardStreams streams;
-  auto keyboard = open_keyboard(session.get(), streams);
+  if (session && streams.stdin_is_console() && !terminal) {
+    session->restore();
+    report_blind_terminal();
+    return 1;
+  }
+  auto keyboard = open_keyboard(session.get(), streams, terminfo);
   platform::PosixFileHost files;
   console::Console console({display, *keyboard, files, streams});
 

@@ -43,6 +43,22 @@ std::optional<char> box_shape(std::uint8_t byte) {
   return kBoxShapes[byte - kFirstBox];
 }
 
+// How bright each PC colour looks (luma of the PC palette): a terminal
+// without colours shows a cell in reverse video where its background is the
+// brighter colour, as the banner, the box and the light bar are.
+constexpr std::array<int, 16> kPcBrightness{0,  19,  100, 119, 51,  70,  101, 170,
+                                            85, 105, 185, 205, 136, 156, 236, 255};
+
+// The smallest terminal that shows the whole screen, with row 1 or row 25
+// left out.
+constexpr int kLeastRows = kScreenRows - 1;
+
+// Glyphs that show nothing on a blank background.
+bool shows_nothing(std::uint8_t glyph) { return glyph == 0x20 || glyph == 0x00 || glyph == 0xFF; }
+
+// Terminals that take xterm's private modes beyond the VT100's.
+bool xterm_like(const Terminfo& t) { return t.is_builtin() || t.name().starts_with("xterm"); }
+
 }  // namespace
 
 bool locale_uses_utf8() {
@@ -53,9 +69,15 @@ bool locale_uses_utf8() {
 }
 
 std::unique_ptr<TerminalDisplay> TerminalDisplay::open(int fd, TerminalOptions options) {
-  auto terminfo = Terminfo::load(options.term_type, fd);
-  if (!terminfo || terminfo->text("cup").empty()) return nullptr;
-  return std::unique_ptr<TerminalDisplay>(new TerminalDisplay(fd, *terminfo, options));
+  auto terminfo = Terminfo::describe(options.term_type, fd);
+  if (!terminfo) return nullptr;
+  return open(fd, *terminfo, options);
+}
+
+std::unique_ptr<TerminalDisplay> TerminalDisplay::open(int fd, const Terminfo& terminfo,
+                                                       TerminalOptions options) {
+  if (!terminfo.can_place_cursor()) return nullptr;
+  return std::unique_ptr<TerminalDisplay>(new TerminalDisplay(fd, terminfo, options));
 }
 
 TerminalDisplay::TerminalDisplay(int fd, Terminfo terminfo, TerminalOptions options)
@@ -71,9 +93,16 @@ TerminalDisplay::Capabilities TerminalDisplay::read_capabilities(const Terminfo&
   caps.sgr0 = t.text("sgr0");
   caps.bold = t.text("bold");
   caps.blink = t.text("blink");
+  caps.reverse = t.text("rev");
   caps.civis = t.text("civis");
   caps.cnorm = t.text("cnorm");
-  caps.se = t.text("Se");
+  // xterm-mono and its kin leave out what every xterm has had for decades.
+  if (xterm_like(t) && caps.civis.empty()) caps.civis = "\033[?25l";
+  if (xterm_like(t) && caps.cnorm.empty()) caps.cnorm = "\033[?25h";
+  if (xterm_like(t)) {
+    caps.alt_as_escape_on = "\033[?1036s\033[?1036h";
+    caps.alt_as_escape_off = "\033[?1036l\033[?1036r";
+  }
   caps.smkx = t.text("smkx");
   caps.rmkx = t.text("rmkx");
   caps.bel = t.text("bel");
@@ -86,6 +115,7 @@ TerminalDisplay::Capabilities TerminalDisplay::read_capabilities(const Terminfo&
   caps.rmam = t.text("rmam");
   caps.underline_cursor = t.format("Ss", 4);
   caps.block_cursor = t.format("Ss", 2);
+  caps.default_cursor = t.format("Ss", 0);
   caps.wraps_at_margin = t.flag("am");
   caps.holds_wrap = t.flag("xenl");
 
@@ -130,7 +160,7 @@ DisplayStart TerminalDisplay::start() {
     started_ = true;
     // The keypad then sends the strings terminfo lists for its keys.
     // Some terminals offer line drawing only after enacs has named the set.
-    send(caps_.smkx + (utf8_ ? std::string() : caps_.enacs));
+    send(caps_.smkx + (utf8_ ? std::string() : caps_.enacs) + caps_.alt_as_escape_on);
     arm_crash_restore_output(fd_, reset_sequence());
   }
   return {1, 1, false};
@@ -145,11 +175,55 @@ void TerminalDisplay::present(const CellGrid& cells, const CursorView& cursor) {
   std::string out;
   bool everything = !shown_valid_;
   if (everything) begin_full_redraw(out);
-  draw_cells(out, cells, everything);
+  first_row_ = first_model_row(cells, cursor);
+  draw_cells(out, compose_view(cells), everything);
   // Between frames the terminal is always in its normal character set.
   leave_line_drawing(out);
-  place_cursor(out, cursor);
+  CursorView on_terminal = cursor;
+  on_terminal.row -= first_row_ - 1;
+  place_cursor(out, on_terminal);
   send(out);
+}
+
+bool TerminalDisplay::too_small() const { return rows_ < kLeastRows || columns_ < kScreenColumns; }
+
+// A 24-row terminal shows rows 1 to 24, or rows 2 to 25 while row 25 shows
+// something (the label line, a word written there, the cursor): the screen
+// then looks scrolled by one row, every row keeps its neighbours, and the
+// row being typed on is never covered.
+int TerminalDisplay::first_model_row(const CellGrid& cells, const CursorView& cursor) const {
+  if (rows_ != kLeastRows || too_small()) return 1;
+  bool used = cursor.row == kScreenRows && cursor.look != CursorLook::hidden;
+  for (int column = 1; column <= kScreenColumns && !used; ++column)
+    used = !shows_nothing(cell_at(cells, kScreenRows, column).glyph);
+  return used ? 2 : 1;
+}
+
+// What the terminal is to show, in its own rows: the model's rows from
+// first_row_, and on a terminal too small for the screen a notice of the
+// size needed over the last row that fits.
+CellGrid TerminalDisplay::compose_view(const CellGrid& cells) const {
+  CellGrid view;
+  int shown_rows = std::min(rows_, kScreenRows - first_row_ + 1);
+  for (int row = 1; row <= shown_rows; ++row)
+    for (int column = 1; column <= kScreenColumns; ++column)
+      cell_at(view, row, column) = cell_at(cells, row + first_row_ - 1, column);
+  if (!too_small()) return view;
+  std::string notice = " vorna needs " + std::to_string(kScreenColumns) + " x " +
+                       std::to_string(kLeastRows) + ", has " + std::to_string(columns_) + " x " +
+                       std::to_string(rows_) + " ";
+  int row = std::min(rows_, kScreenRows);
+  for (int column = 1; column <= std::min(columns_, kScreenColumns); ++column) {
+    auto index = static_cast<std::size_t>(column - 1);
+    std::uint8_t glyph = index < notice.size() ? static_cast<std::uint8_t>(notice[index]) : 0x20;
+    cell_at(view, row, column) = {glyph, 0x70};
+  }
+  return view;
+}
+
+// The notice is shown in reverse video of the terminal's own colours.
+bool TerminalDisplay::in_notice(int row, int) const {
+  return too_small() && row == std::min(rows_, kScreenRows);
 }
 
 void TerminalDisplay::bell() {
@@ -161,7 +235,8 @@ void TerminalDisplay::finish() noexcept {
   finished_ = true;
   std::string out;
   if (last_cursor_ && !dead_)
-    move_to(out, std::min(last_cursor_->row, rows_), std::min(last_cursor_->column, columns_));
+    move_to(out, std::clamp(last_cursor_->row, 1, rows_),
+            std::clamp(last_cursor_->column, 1, columns_));
   out += reset_sequence();
   send(out);
   arm_crash_restore_output(fd_, {});
@@ -172,9 +247,10 @@ std::string TerminalDisplay::reset_sequence() const {
   std::string out;
   if (!utf8_) out += caps_.rmacs;
   out += caps_.sgr0;
-  out += caps_.se;
   out += caps_.cnorm;
-  if (started_) out += caps_.rmkx;
+  // DECSCUSR 0 is the style the user configured, not a fixed shape.
+  if (style_changed_) out += caps_.default_cursor;
+  if (started_) out += caps_.rmkx + caps_.alt_as_escape_off;
   return out;
 }
 
@@ -191,12 +267,12 @@ void TerminalDisplay::begin_full_redraw(std::string& out) {
   shown_valid_ = true;
 }
 
-void TerminalDisplay::draw_cells(std::string& out, const CellGrid& cells, bool everything) {
+void TerminalDisplay::draw_cells(std::string& out, const CellGrid& view, bool everything) {
   int rows = std::min(rows_, kScreenRows);
   int columns = std::min(columns_, kScreenColumns);
   for (int row = 1; row <= rows; ++row) {
     for (int column = 1; column <= columns; ++column) {
-      Cell cell = cell_at(cells, row, column);
+      Cell cell = cell_at(view, row, column);
       if (!everything && cell_at(shown_, row, column) == cell) continue;
       draw_cell(out, row, column, cell);
     }
@@ -209,7 +285,8 @@ void TerminalDisplay::draw_cell(std::string& out, int row, int column, Cell cell
   bool corner = row == rows_ && column == columns_ && caps_.wraps_at_margin && !caps_.holds_wrap;
   if (corner && caps_.rmam.empty()) return;
   move_to(out, row, column);
-  set_pen(out, pen_for(cell.attribute));
+  bool reversed = in_notice(row, column) && !caps_.reverse.empty();
+  set_pen(out, reversed ? Pen{.reverse = true} : pen_for(cell.attribute));
   if (corner) out += caps_.rmam;
   put_glyph(out, cell.glyph);
   if (corner) out += caps_.smam;
@@ -247,23 +324,39 @@ void TerminalDisplay::set_look(std::string& out, CursorLook look) {
       break;
     case CursorLook::underline:
       out += caps_.cnorm + caps_.underline_cursor;
+      note_style_change(!caps_.underline_cursor.empty());
       break;
     case CursorLook::half_block:
       out += caps_.cnorm + caps_.block_cursor;
+      note_style_change(!caps_.block_cursor.empty());
       break;
     case CursorLook::usual:
-      out += caps_.se + caps_.cnorm;
+      out += caps_.cnorm;
+      if (style_changed_) out += caps_.default_cursor;
+      note_style_change(false);
       break;
   }
 }
 
+// Whether the terminal's cursor style is now the program's; a crash then has
+// the user's style to put back.
+void TerminalDisplay::note_style_change(bool changed) {
+  if (changed == style_changed_) return;
+  style_changed_ = changed;
+  arm_crash_restore_output(fd_, reset_sequence());
+}
+
 TerminalDisplay::Pen TerminalDisplay::pen_for(std::uint8_t attribute) const {
-  if (caps_.depth == ColourDepth::none) return {};
   int fg = attribute & 0x0F;
   int bg = (attribute >> 4) & 0x07;
   Pen pen;
-  pen.bg = kAnsiOfPc[bg];
   pen.blink = (attribute & 0x80) != 0 && !caps_.blink.empty();
+  if (caps_.depth == ColourDepth::none) {
+    pen.reverse = kPcBrightness[bg] > kPcBrightness[fg] && !caps_.reverse.empty();
+    pen.bold = fg >= 8 && !caps_.bold.empty();
+    return pen;
+  }
+  pen.bg = kAnsiOfPc[bg];
   int ansi = kAnsiOfPc[fg & 0x07];
   if (caps_.depth == ColourDepth::sixteen) {
     pen.fg = ansi + (fg >= 8 ? 8 : 0);
@@ -276,8 +369,11 @@ TerminalDisplay::Pen TerminalDisplay::pen_for(std::uint8_t attribute) const {
 
 void TerminalDisplay::set_pen(std::string& out, Pen want) {
   if (pen_ == want) return;
-  // Bold and blink can only be switched off by switching everything off.
-  if (!pen_ || (pen_->bold && !want.bold) || (pen_->blink && !want.blink)) {
+  // Bold, blink, reverse and a colour can only be switched off by switching
+  // everything off.
+  if (!pen_ || (pen_->bold && !want.bold) || (pen_->blink && !want.blink) ||
+      (pen_->reverse && !want.reverse) || (pen_->fg >= 0 && want.fg < 0) ||
+      (pen_->bg >= 0 && want.bg < 0)) {
     if (caps_.sgr0.empty()) return;
     leave_line_drawing(out);
     out += caps_.sgr0;
@@ -285,6 +381,7 @@ void TerminalDisplay::set_pen(std::string& out, Pen want) {
   }
   if (want.bold && !pen_->bold) out += caps_.bold;
   if (want.blink && !pen_->blink) out += caps_.blink;
+  if (want.reverse && !pen_->reverse) out += caps_.reverse;
   if (want.fg != pen_->fg && want.fg >= 0) out += caps_.setaf[static_cast<std::size_t>(want.fg)];
   if (want.bg != pen_->bg && want.bg >= 0) out += caps_.setab[static_cast<std::size_t>(want.bg)];
   pen_ = want;

@@ -212,16 +212,51 @@ TEST(TerminalDisplay, MapsPcColoursAndBlink) {
   }
 }
 
-TEST(TerminalDisplay, ShowsPlainTextWithoutColours) {
-  DisplayOnPty pty("vt100");
-  pty.present(colour_grid());
-  for (int column = 1; column <= static_cast<int>(std::size(kColours)); ++column) {
-    auto cell = pty.screen().cell(3, column);
-    EXPECT_EQ(cell.glyph, U'A');
-    EXPECT_EQ(cell.fg, -1);
-    EXPECT_EQ(cell.bg, -1);
-    EXPECT_FALSE(cell.bold || cell.blink) << column;
+struct MonoCase {
+  std::uint8_t attribute;
+  bool reverse, bold, blink;
+};
+
+// Reverse video where the background is the brighter colour, bold for a
+// bright foreground, blink as blink; adjacent, so each also switches off
+// what the one before had.
+constexpr MonoCase kMono[] = {
+    {0x07, false, false, false}, {0x71, true, false, false},  {0x1E, false, true, false},
+    {0x8C, false, true, true},   {0x70, true, false, false},  {0x0F, false, true, false},
+    {0x4F, false, true, false},  {0x17, false, false, false}, {0x47, false, false, false},
+    {0x74, true, false, false},  {0xF1, true, false, true},   {0x07, false, false, false},
+};
+
+TEST(TerminalDisplay, MapsAttributesWithoutColours) {
+  for (const char* term : {"vt100", "xterm-mono"}) {
+    SCOPED_TRACE(term);
+    bool has_blink = std::string_view(term) == "vt100";  // xterm-mono's entry has none
+    DisplayOnPty pty(term);
+    auto cells = blank_grid();
+    int column = 1;
+    for (const auto& c : kMono) platform::cell_at(cells, 3, column++) = {'A', c.attribute};
+    pty.present(cells);
+    column = 1;
+    for (const auto& c : kMono) {
+      SCOPED_TRACE(static_cast<int>(c.attribute));
+      auto cell = pty.screen().cell(3, column++);
+      EXPECT_EQ(cell.glyph, U'A');
+      EXPECT_EQ(cell.fg, -1);
+      EXPECT_EQ(cell.bg, -1);
+      EXPECT_EQ(cell.reverse, c.reverse);
+      EXPECT_EQ(cell.bold, c.bold);
+      EXPECT_EQ(cell.blink, c.blink && has_blink);
+    }
   }
+}
+
+// xterm-mono's entry has no civis, but xterm can hide its cursor.
+TEST(TerminalDisplay, HidesTheCursorOnXtermMono) {
+  DisplayOnPty pty("xterm-mono");
+  pty.present(blank_grid(), {5, 5, CursorLook::hidden});
+  EXPECT_FALSE(pty.screen().cursor().visible);
+  pty.present(blank_grid(), {5, 5, CursorLook::underline});
+  EXPECT_TRUE(pty.screen().cursor().visible);
 }
 
 // Every byte is shown as its glyph: none acts as a control, none shifts the
@@ -264,16 +299,53 @@ TEST(TerminalDisplay, FallsBackWithoutUtf8) {
   }
 }
 
-TEST(TerminalDisplay, ShowsThePartThatFitsOnASmallTerminal) {
+TEST(TerminalDisplay, ShowsWhatFitsAndTheSizeNeededOnASmallTerminal) {
   DisplayOnPty pty("xterm-256color", 10, 40);
   auto cells = lettered_grid();
   pty.present(cells, {20, 60, CursorLook::underline});
-  for (int row = 1; row <= 10; ++row)
+  for (int row = 1; row <= 9; ++row)
     for (int column = 1; column <= 40; ++column)
       ASSERT_EQ(pty.screen().cell(row, column).glyph, platform::cell_at(cells, row, column).glyph)
           << row << "," << column;
+  EXPECT_EQ(pty.screen().row_text(10), " vorna needs 80 x 24, has 40 x 10       ");
+  for (int column = 1; column <= 40; ++column) {
+    auto cell = pty.screen().cell(10, column);
+    ASSERT_TRUE(cell.reverse && cell.fg == -1 && cell.bg == -1) << column;
+  }
   EXPECT_EQ(pty.screen().cursor().row, 10);
   EXPECT_EQ(pty.screen().cursor().column, 40);
+  EXPECT_EQ(pty.present(cells, {20, 60, CursorLook::underline}), 0u);
+}
+
+// 24 rows: rows 1 to 24 while row 25 is blank, rows 2 to 25 while it shows
+// something; the cursor stays on its cell.
+TEST(TerminalDisplay, ShowsRow25OnA24RowTerminalWhileItHoldsSomething) {
+  DisplayOnPty pty("xterm-256color", 24, 80);
+  auto cells = lettered_grid();
+  for (int column = 1; column <= 80; ++column) platform::cell_at(cells, 25, column) = {' ', 0x07};
+  auto shows_from = [&](int first) {
+    for (int row = 1; row <= 24; ++row)
+      for (int column = 1; column <= 80; ++column)
+        if (pty.screen().cell(row, column).glyph !=
+            shown_glyph(platform::cell_at(cells, row + first - 1, column).glyph))
+          return false;
+    return true;
+  };
+  pty.present(cells, {10, 5, CursorLook::underline});
+  EXPECT_TRUE(shows_from(1));
+  EXPECT_EQ(pty.screen().cursor().row, 10);
+
+  platform::cell_at(cells, 25, 1) = {'1', 0x07};
+  pty.present(cells, {10, 5, CursorLook::underline});
+  EXPECT_TRUE(shows_from(2));
+  EXPECT_EQ(pty.screen().cursor().row, 9);
+  EXPECT_EQ(pty.screen().cursor().column, 5);
+
+  platform::cell_at(cells, 25, 1) = {' ', 0x07};
+  pty.present(cells, {25, 1, CursorLook::underline});
+  EXPECT_TRUE(shows_from(2)) << "the visible cursor on row 25 counts";
+  pty.present(cells, {24, 1, CursorLook::underline});
+  EXPECT_TRUE(shows_from(1));
 }
 
 // In a child whose terminal really changes size: SIGWINCH, then the next
@@ -300,9 +372,9 @@ int present_before_and_after_a_key() {
 TEST(TerminalDisplay, RedrawsEverythingAfterTheTerminalGrows) {
   PtyRun run(present_before_and_after_a_key, {.rows = 10, .columns = 40});
   auto cells = lettered_grid();
-  auto corner = platform::cell_at(cells, 10, 40).glyph;
+  auto corner = platform::cell_at(cells, 9, 40).glyph;
   ASSERT_TRUE(run.wait_until([&](const TerminalEmulator& s) {
-    return s.cell(10, 40).glyph == static_cast<char32_t>(corner);
+    return s.cell(9, 40).glyph == static_cast<char32_t>(corner);
   }));
   run.resize(25, 80);
   run.send("x");
@@ -337,11 +409,15 @@ TEST(TerminalDisplay, ShowsTheCursorLooks) {
 
 TEST(TerminalDisplay, FinishLeavesTheCursorAndModesForTheShell) {
   DisplayOnPty pty("xterm-256color");
-  EXPECT_TRUE(pty.output().starts_with("\x1b[?1h\x1b=")) << "keypad on at start";
+  EXPECT_TRUE(pty.output().starts_with("\x1b[?1h\x1b=\x1b[?1036s\x1b[?1036h"))
+      << "keypad and Alt as Esc on at start";
   pty.present(blank_grid(0x1E), {6, 1, CursorLook::hidden});
   pty.display()->finish();
   pty.display()->finish();
-  EXPECT_TRUE(pty.output().ends_with("\x1b(B\x1b[m\x1b[2 q\x1b[?12l\x1b[?25h\x1b[?1l\x1b>"));
+  // No cursor style was set, so none is reset.
+  EXPECT_TRUE(
+      pty.output().ends_with("\x1b(B\x1b[m\x1b[?12l\x1b[?25h\x1b[?1l\x1b>\x1b[?1036l\x1b[?1036r"));
+  EXPECT_EQ(pty.output().find(" q"), std::string::npos);
   auto cursor = pty.screen().cursor();
   EXPECT_EQ(cursor.row, 6);
   EXPECT_EQ(cursor.column, 1);
@@ -349,6 +425,48 @@ TEST(TerminalDisplay, FinishLeavesTheCursorAndModesForTheShell) {
   auto sent = pty.display()->bytes_sent();
   pty.display()->present(lettered_grid(), {});
   EXPECT_EQ(pty.display()->bytes_sent(), sent) << "nothing after the finish";
+}
+
+struct StyleCase {
+  const char* term;
+  CursorLook look;
+  std::string_view set, reset;  // "" none sent
+};
+
+// The terminal's own style (DECSCUSR 0) comes back only where a style was
+// set, and only through the description's own Ss.
+TEST(TerminalDisplay, GivesBackTheUsersCursorStyle) {
+  for (const auto& c :
+       {StyleCase{"xterm-256color", CursorLook::underline, "\x1b[4 q", "\x1b[0 q"},
+        StyleCase{"xterm-256color", CursorLook::half_block, "\x1b[2 q", "\x1b[0 q"},
+        StyleCase{"no-such-terminal", CursorLook::underline, "\x1b[4 q", "\x1b[0 q"},
+        StyleCase{"vt100", CursorLook::underline, "", ""},
+        StyleCase{"xterm-mono", CursorLook::underline, "", ""}}) {
+    SCOPED_TRACE(c.term);
+    DisplayOnPty pty(c.term);
+    pty.present(blank_grid(), {6, 1, c.look});
+    pty.display()->finish();
+    auto out = pty.output();
+    if (c.set.empty()) {
+      EXPECT_EQ(out.find(" q"), std::string::npos);
+      continue;
+    }
+    auto set_at = out.find(c.set);
+    ASSERT_NE(set_at, std::string::npos);
+    EXPECT_NE(out.find(c.reset, set_at), std::string::npos);
+    EXPECT_EQ(out.find("\x1b[2 q", set_at + c.set.size()), std::string::npos) << "no fixed shape";
+  }
+}
+
+// "usual" puts the user's style back at once; the end then has nothing to reset.
+TEST(TerminalDisplay, UsualLookIsTheUsersStyle) {
+  DisplayOnPty pty("xterm-256color");
+  pty.present(blank_grid(), {6, 1, CursorLook::underline});
+  pty.present(blank_grid(), {6, 1, CursorLook::usual});
+  EXPECT_TRUE(pty.output().ends_with("\x1b[?12l\x1b[?25h\x1b[0 q"));
+  auto before = pty.output().size();
+  pty.display()->finish();
+  EXPECT_EQ(pty.output().find("\x1b[0 q", before), std::string::npos);
 }
 
 TEST(TerminalDisplay, BellIsSentAtOnce) {
@@ -360,10 +478,29 @@ TEST(TerminalDisplay, BellIsSentAtOnce) {
 }
 
 TEST(TerminalDisplay, RefusesTerminalsThatCannotPlaceTheCursor) {
-  for (const char* term : {"dumb", "no-such-terminal-here"}) {
+  for (const char* term : {"dumb", "tty33"}) {
     DisplayOnPty pty(term);
     EXPECT_EQ(pty.display(), nullptr) << term;
   }
+}
+
+// Without an entry in terminfo the built-in description draws, colours and all.
+TEST(TerminalDisplay, DrawsOnTerminalsTerminfoDoesNotKnow) {
+  DisplayOnPty pty("no-such-terminal-here");
+  ASSERT_NE(pty.display(), nullptr);
+  auto cells = colour_grid();
+  platform::cell_at(cells, 25, 80) = {'Z', 0x07};
+  pty.present(cells, {7, 3, CursorLook::hidden});
+  int column = 1;
+  for (const auto& c : kColours) {
+    auto cell = pty.screen().cell(3, column++);
+    EXPECT_EQ(cell.fg, c.fg16);
+    EXPECT_EQ(cell.bg, c.bg);
+  }
+  EXPECT_EQ(pty.screen().cell(25, 80).glyph, U'Z');
+  EXPECT_EQ(pty.screen().cell(1, 1).glyph, U' ');
+  EXPECT_EQ(pty.screen().cursor().row, 7);
+  EXPECT_FALSE(pty.screen().cursor().visible);
 }
 
 }  // namespace

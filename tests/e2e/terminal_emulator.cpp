@@ -96,6 +96,7 @@ ScreenCell TerminalEmulator::cell(int row, int column) const {
   cell.bg = colour_index(raw.bg, false);
   cell.bold = raw.attrs.bold != 0;
   cell.blink = raw.attrs.blink != 0;
+  cell.reverse = raw.attrs.reverse != 0;
   return cell;
 }
 

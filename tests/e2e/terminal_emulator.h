@@ -16,6 +16,7 @@ struct ScreenCell {
   int bg = -1;
   bool bold = false;
   bool blink = false;
+  bool reverse = false;
   // The PC colour number of an ANSI colour 0-15 (ANSI 4 blue is PC 1); -1 else.
   int fg_pc() const;
   int bg_pc() const;
