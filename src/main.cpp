@@ -72,8 +72,7 @@ std::unique_ptr<platform::KeySource> open_keyboard(
 void report_blind_terminal() {
   const char* term = std::getenv("TERM");
   std::fprintf(stderr,
-               "vorna: this terminal (TERM=%s) cannot place the cursor; vorna needs a "
-               "full-screen terminal such as xterm, linux or vt100\n",
+               "vorna: TERM=%s cannot place the cursor; vorna needs a full-screen terminal\n",
                term != nullptr ? term : "");
 }
 

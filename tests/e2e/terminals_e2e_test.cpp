@@ -64,8 +64,7 @@ TEST(TerminalsE2e, EndsAtOnceOnADumbTerminalWithKeysFromIt) {
   ASSERT_TRUE(status && status->exited);
   EXPECT_EQ(status->code, 1);
   EXPECT_EQ(run.output(),
-            "vorna: this terminal (TERM=dumb) cannot place the cursor; vorna needs a full-screen "
-            "terminal such as xterm, linux or vt100\r\n");
+            "vorna: TERM=dumb cannot place the cursor; vorna needs a full-screen terminal\r\n");
   EXPECT_TRUE(same_modes(run.modes_before(), run.modes_now()));
   EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
 }
