@@ -3,12 +3,14 @@
 #include <langinfo.h>
 #include <poll.h>
 #include <sys/ioctl.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <clocale>
 #include <cstring>
+#include <vector>
 
 #include "platform/cp437.h"
 #include "platform/signals.h"
@@ -56,6 +58,34 @@ constexpr int kLeastRows = kScreenRows - 1;
 // Glyphs that show nothing on a blank background.
 bool shows_nothing(std::uint8_t glyph) { return glyph == 0x20 || glyph == 0x00 || glyph == 0xFF; }
 
+// Attribute sequences of the form ESC [ params m join into one: the colours,
+// bold and the reset go out as one sequence. Anything else a capability
+// carries (a character set switch) goes first. A capability of another form
+// keeps the pieces apart.
+std::string joined_sgr(const std::vector<std::string>& pieces) {
+  std::string others;
+  std::string params;
+  int joined = 0;
+  for (const auto& piece : pieces) {
+    auto start = piece.find("\033[");
+    auto end = start == std::string::npos ? start : piece.find('m', start);
+    bool plain = end != std::string::npos &&
+                 std::all_of(piece.begin() + static_cast<std::ptrdiff_t>(start + 2),
+                             piece.begin() + static_cast<std::ptrdiff_t>(end),
+                             [](char c) { return (c >= '0' && c <= '9') || c == ';'; });
+    if (!plain || piece.find("\033[", end) != std::string::npos) {
+      std::string all;
+      for (const auto& p : pieces) all += p;
+      return all;
+    }
+    others += piece.substr(0, start) + piece.substr(end + 1);
+    std::string own = piece.substr(start + 2, end - start - 2);
+    params += (joined++ > 0 ? ";" : "") + (own.empty() ? std::string("0") : own);
+  }
+  if (joined == 0) return others;
+  return others + "\033[" + params + "m";
+}
+
 // Terminals that take xterm's private modes beyond the VT100's.
 bool xterm_like(const Terminfo& t) { return t.is_builtin() || t.name().starts_with("xterm"); }
 
@@ -86,6 +116,10 @@ TerminalDisplay::TerminalDisplay(int fd, Terminfo terminfo, TerminalOptions opti
       caps_(read_capabilities(terminfo_)),
       utf8_(options.utf8) {
   query_size();
+  // The line discipline adds the CR itself where it maps NL to CR NL.
+  termios modes{};
+  if (tcgetattr(fd_, &modes) == 0 && (modes.c_oflag & OPOST) && (modes.c_oflag & ONLCR))
+    newline_ = "\n";
 }
 
 TerminalDisplay::Capabilities TerminalDisplay::read_capabilities(const Terminfo& t) {
@@ -108,6 +142,8 @@ TerminalDisplay::Capabilities TerminalDisplay::read_capabilities(const Terminfo&
   caps.bel = t.text("bel");
   if (caps.bel.empty()) caps.bel.push_back('\a');
   caps.clear = t.text("clear");
+  caps.erase_line = t.text("el");
+  caps.erases_in_colour = t.flag("bce");
   caps.enacs = t.text("enacs");
   caps.smacs = t.text("smacs");
   caps.rmacs = t.text("rmacs");
@@ -173,10 +209,10 @@ void TerminalDisplay::present(const CellGrid& cells, const CursorView& cursor) {
     shown_valid_ = false;
   }
   std::string out;
-  bool everything = !shown_valid_;
-  if (everything) begin_full_redraw(out);
   first_row_ = first_model_row(cells, cursor);
-  draw_cells(out, compose_view(cells), everything);
+  CellGrid view = compose_view(cells);
+  if (!shown_valid_) begin_full_redraw(out, view);
+  draw_cells(out, view);
   // Between frames the terminal is always in its normal character set.
   leave_line_drawing(out);
   CursorView on_terminal = cursor;
@@ -255,59 +291,169 @@ std::string TerminalDisplay::reset_sequence() const {
 }
 
 // The PC's mode switch blanks the display; so does the first present here,
-// and a resize, after which nothing the terminal shows can be trusted.
-void TerminalDisplay::begin_full_redraw(std::string& out) {
+// and a resize, after which nothing the terminal shows can be trusted. A
+// terminal that erases in the current colour (bce) and is no larger than
+// the screen is cleared in the screen's commonest background; a larger one
+// keeps its own colours outside the screen.
+void TerminalDisplay::begin_full_redraw(std::string& out, const CellGrid& view) {
   leave_line_drawing(out);
-  out += caps_.sgr0;
+  std::vector<std::string> reset{caps_.sgr0};
   pen_ = Pen{};
   if (caps_.sgr0.empty()) pen_.reset();
+  Look cleared{0x20, Pen{}};
+  if (caps_.erases_in_colour && pen_ && columns_ <= kScreenColumns && rows_ <= kScreenRows) {
+    cleared.pen.bg = commonest_background(view);
+    if (cleared.pen.bg >= 0) reset.push_back(caps_.setab[static_cast<std::size_t>(cleared.pen.bg)]);
+    pen_->bg = cleared.pen.bg;
+  }
+  out += joined_sgr(reset);
   out += caps_.clear;
+  // Without clear nothing shown is known: every cell differs from this.
+  if (caps_.clear.empty()) cleared = Look{0x00, Pen{.fg = -2}};
+  shown_.fill(cleared);
   // clear also homes the cursor, but a move costs little and trusts less.
   at_row_ = at_column_ = 0;
+  wrap_row_ = 0;
   shown_valid_ = true;
 }
 
-void TerminalDisplay::draw_cells(std::string& out, const CellGrid& view, bool everything) {
+int TerminalDisplay::commonest_background(const CellGrid& view) const {
+  std::array<int, 8> count{};
+  for (const auto& cell : view) {
+    int bg = pen_for(cell.attribute).bg;
+    if (bg >= 0) ++count[static_cast<std::size_t>(bg)];
+  }
+  auto most = std::max_element(count.begin(), count.end());
+  return *most > 0 ? static_cast<int>(most - count.begin()) : -1;
+}
+
+// A blank shows only its background (and reverse video); its glyph colour,
+// bold and blink cannot be seen.
+TerminalDisplay::Look TerminalDisplay::look_at(const CellGrid& view, int row, int column) const {
+  Cell cell = cell_at(view, row, column);
+  Look look{cell.glyph, pen_for(cell.attribute)};
+  if (in_notice(row, column))
+    look.pen = caps_.reverse.empty() ? pen_for(0x70) : Pen{.reverse = true};
+  if (cell.glyph == 0x20 || cell.glyph == 0x00) {
+    look.glyph = 0x20;
+    look.pen.fg = -1;
+    look.pen.bold = look.pen.blink = false;
+  }
+  return look;
+}
+
+TerminalDisplay::Look& TerminalDisplay::shown_at(int row, int column) {
+  return shown_[static_cast<std::size_t>((row - 1) * kScreenColumns + (column - 1))];
+}
+
+void TerminalDisplay::draw_cells(std::string& out, const CellGrid& view) {
   int rows = std::min(rows_, kScreenRows);
   int columns = std::min(columns_, kScreenColumns);
   for (int row = 1; row <= rows; ++row) {
-    for (int column = 1; column <= columns; ++column) {
-      Cell cell = cell_at(view, row, column);
-      if (!everything && cell_at(shown_, row, column) == cell) continue;
-      draw_cell(out, row, column, cell);
+    for (int column = 1; column <= columns;) {
+      Look want = look_at(view, row, column);
+      if (shown_at(row, column) == want) {
+        ++column;
+        continue;
+      }
+      if (int next = erase_blanks(out, view, row, column)) {
+        column = next;
+        continue;
+      }
+      draw_cell(out, row, column, cell_at(view, row, column).glyph, want);
+      ++column;
     }
   }
 }
 
-void TerminalDisplay::draw_cell(std::string& out, int row, int column, Cell cell) {
+// Erases the run of like blanks from `column` where that is shorter than
+// writing them: to the end of the row where the row ends at the screen's
+// edge, else the count of cells. Answers the next column to look at, or 0
+// when the blanks are better written.
+int TerminalDisplay::erase_blanks(std::string& out, const CellGrid& view, int row, int column) {
+  Look blank = look_at(view, row, column);
+  bool erasable =
+      blank.glyph == 0x20 && !blank.pen.reverse && (blank.pen.bg < 0 || caps_.erases_in_colour);
+  if (!erasable || !pen_) return 0;
+  int columns = std::min(columns_, kScreenColumns);
+  int end = column;
+  int last_changed = column;
+  while (end < columns && look_at(view, row, end + 1) == blank) {
+    ++end;
+    if (!(shown_at(row, end) == blank)) last_changed = end;
+  }
+  bool to_edge = end == columns && columns_ <= kScreenColumns && !caps_.erase_line.empty();
+  std::string erase =
+      to_edge ? caps_.erase_line : terminfo_.format("ech", last_changed - column + 1);
+  int through = to_edge ? columns : last_changed;
+  if (erase.empty() || static_cast<int>(erase.size()) >= last_changed - column + 1) return 0;
+  move_to(out, row, column, true);
+  set_blank_pen(out, blank.pen);
+  out += erase;
+  for (int c = column; c <= through; ++c) shown_at(row, c) = blank;
+  return through + 1;
+}
+
+void TerminalDisplay::draw_cell(std::string& out, int row, int column, std::uint8_t glyph,
+                                const Look& look) {
   // Writing the bottom-right cell of a terminal that wraps at once would
   // scroll the whole screen; switch the wrap off for it, or leave it out.
   bool corner = row == rows_ && column == columns_ && caps_.wraps_at_margin && !caps_.holds_wrap;
   if (corner && caps_.rmam.empty()) return;
-  move_to(out, row, column);
-  bool reversed = in_notice(row, column) && !caps_.reverse.empty();
-  set_pen(out, reversed ? Pen{.reverse = true} : pen_for(cell.attribute));
-  if (corner) out += caps_.rmam;
-  put_glyph(out, cell.glyph);
-  if (corner) out += caps_.smam;
-  cell_at(shown_, row, column) = cell;
-  // At the right margin the terminal's cursor is in a state of its own.
-  if (column == columns_)
-    at_row_ = at_column_ = 0;
+  move_to(out, row, column, true);
+  if (look.glyph == 0x20)
+    set_blank_pen(out, look.pen);
   else
+    set_pen(out, look.pen);
+  if (corner) out += caps_.rmam;
+  put_glyph(out, glyph);
+  if (corner) out += caps_.smam;
+  shown_at(row, column) = look;
+  wrap_row_ = 0;
+  // At the right margin the terminal's cursor is in a state of its own:
+  // where it holds the wrap, a new line still starts the next row.
+  if (column == columns_) {
+    if (caps_.holds_wrap) wrap_row_ = row;
+    at_row_ = at_column_ = 0;
+  } else {
     at_column_ = column + 1;
+  }
 }
 
-void TerminalDisplay::move_to(std::string& out, int row, int column) {
+// The shortest way there: a cursor address, a column address, CR, CR LF,
+// or, across a short gap on the row, the gap's own cells written again.
+void TerminalDisplay::move_to(std::string& out, int row, int column, bool fill_gaps) {
   if (row == at_row_ && column == at_column_) return;
   std::string move = terminfo_.format("cup", row - 1, column - 1);
-  if (row == at_row_) {
-    std::string across = terminfo_.format("hpa", column - 1);
-    if (!across.empty() && across.size() < move.size()) move = across;
-  }
+  auto consider = [&move](std::string other) {
+    if (!other.empty() && other.size() < move.size()) move = std::move(other);
+  };
+  if (row == at_row_) consider(terminfo_.format("hpa", column - 1));
+  if (column == 1 && row == at_row_) consider("\r");
+  bool next_row = (at_row_ > 0 && row == at_row_ + 1) || (wrap_row_ > 0 && row == wrap_row_ + 1);
+  if (column == 1 && next_row) consider(newline_);
+  if (fill_gaps && row == at_row_ && column > at_column_) consider(gap_cells(row, column));
   out += move;
   at_row_ = row;
   at_column_ = column;
+  wrap_row_ = 0;
+}
+
+// The cells from the terminal's cursor to `column` as they are shown, when
+// they can be written again as they are: plain ASCII in the current pen.
+std::string TerminalDisplay::gap_cells(int row, int column) {
+  constexpr int kLongestGap = 4;
+  if (column - at_column_ > kLongestGap || in_line_drawing_ || !pen_) return {};
+  std::string gap;
+  for (int c = at_column_; c < column; ++c) {
+    const Look& look = shown_at(row, c);
+    bool same_pen = look.glyph == 0x20
+                        ? pen_->bg == look.pen.bg && pen_->reverse == look.pen.reverse
+                        : *pen_ == look.pen;
+    if (!same_pen || look.glyph < 0x20 || look.glyph > 0x7E) return {};
+    gap += static_cast<char>(look.glyph);
+  }
+  return gap;
 }
 
 void TerminalDisplay::place_cursor(std::string& out, const CursorView& cursor) {
@@ -369,6 +515,7 @@ TerminalDisplay::Pen TerminalDisplay::pen_for(std::uint8_t attribute) const {
 
 void TerminalDisplay::set_pen(std::string& out, Pen want) {
   if (pen_ == want) return;
+  std::vector<std::string> pieces;
   // Bold, blink, reverse and a colour can only be switched off by switching
   // everything off.
   if (!pen_ || (pen_->bold && !want.bold) || (pen_->blink && !want.blink) ||
@@ -376,15 +523,31 @@ void TerminalDisplay::set_pen(std::string& out, Pen want) {
       (pen_->bg >= 0 && want.bg < 0)) {
     if (caps_.sgr0.empty()) return;
     leave_line_drawing(out);
-    out += caps_.sgr0;
+    pieces.push_back(caps_.sgr0);
     pen_ = Pen{};
   }
-  if (want.bold && !pen_->bold) out += caps_.bold;
-  if (want.blink && !pen_->blink) out += caps_.blink;
-  if (want.reverse && !pen_->reverse) out += caps_.reverse;
-  if (want.fg != pen_->fg && want.fg >= 0) out += caps_.setaf[static_cast<std::size_t>(want.fg)];
-  if (want.bg != pen_->bg && want.bg >= 0) out += caps_.setab[static_cast<std::size_t>(want.bg)];
+  if (want.bold && !pen_->bold) pieces.push_back(caps_.bold);
+  if (want.blink && !pen_->blink) pieces.push_back(caps_.blink);
+  if (want.reverse && !pen_->reverse) pieces.push_back(caps_.reverse);
+  if (want.fg != pen_->fg && want.fg >= 0)
+    pieces.push_back(caps_.setaf[static_cast<std::size_t>(want.fg)]);
+  if (want.bg != pen_->bg && want.bg >= 0)
+    pieces.push_back(caps_.setab[static_cast<std::size_t>(want.bg)]);
+  out += joined_sgr(pieces);
   pen_ = want;
+}
+
+// For a blank only the background and reverse video matter: the pen keeps
+// whatever else it has where that saves a reset.
+void TerminalDisplay::set_blank_pen(std::string& out, Pen blank) {
+  if (pen_ && !(pen_->bg >= 0 && blank.bg < 0) && !(pen_->reverse && !blank.reverse)) {
+    Pen kept = *pen_;
+    kept.bg = blank.bg;
+    kept.reverse = blank.reverse;
+    set_pen(out, kept);
+    return;
+  }
+  set_pen(out, blank);
 }
 
 // A byte is never sent as itself: every one becomes its glyph (or, on a

@@ -65,7 +65,7 @@ class TerminalDisplay final : public Display {
   };
 
   struct Capabilities {
-    std::string sgr0, bold, blink, reverse, civis, cnorm, smkx, rmkx, bel, clear;
+    std::string sgr0, bold, blink, reverse, civis, cnorm, smkx, rmkx, bel, clear, erase_line;
     std::string enacs, smacs, rmacs, smam, rmam;
     std::string underline_cursor, block_cursor, default_cursor;  // Ss 4, 2 and 0
     // xterm's "meta sends escape": Alt keys as ESC + key. The end switches
@@ -75,8 +75,16 @@ class TerminalDisplay final : public Display {
     std::array<std::string, 8> setab;
     std::array<char, 128> line_drawing{};  // acsc: VT100 character -> terminal's
     ColourDepth depth = ColourDepth::none;
-    bool wraps_at_margin = false;  // am
-    bool holds_wrap = false;       // xenl
+    bool wraps_at_margin = false;   // am
+    bool holds_wrap = false;        // xenl
+    bool erases_in_colour = false;  // bce: erasing fills with the current background
+  };
+
+  // What one cell of the terminal shows.
+  struct Look {
+    std::uint8_t glyph = 0x20;
+    Pen pen;
+    friend bool operator==(const Look&, const Look&) = default;
   };
 
   TerminalDisplay(int fd, Terminfo terminfo, TerminalOptions options);
@@ -87,14 +95,20 @@ class TerminalDisplay final : public Display {
   int first_model_row(const CellGrid& cells, const CursorView& cursor) const;
   CellGrid compose_view(const CellGrid& cells) const;
   bool in_notice(int row, int column) const;
-  void begin_full_redraw(std::string& out);
-  void draw_cells(std::string& out, const CellGrid& view, bool everything);
-  void draw_cell(std::string& out, int row, int column, Cell cell);
-  void move_to(std::string& out, int row, int column);
+  void begin_full_redraw(std::string& out, const CellGrid& view);
+  int commonest_background(const CellGrid& view) const;
+  Look look_at(const CellGrid& view, int row, int column) const;
+  Look& shown_at(int row, int column);
+  void draw_cells(std::string& out, const CellGrid& view);
+  int erase_blanks(std::string& out, const CellGrid& view, int row, int column);
+  void draw_cell(std::string& out, int row, int column, std::uint8_t glyph, const Look& look);
+  void move_to(std::string& out, int row, int column, bool fill_gaps = false);
+  std::string gap_cells(int row, int column);
   void place_cursor(std::string& out, const CursorView& cursor);
   void set_look(std::string& out, CursorLook look);
   void note_style_change(bool changed);
   void set_pen(std::string& out, Pen want);
+  void set_blank_pen(std::string& out, Pen blank);
   void put_glyph(std::string& out, std::uint8_t byte);
   void enter_line_drawing(std::string& out);
   void leave_line_drawing(std::string& out);
@@ -112,10 +126,12 @@ class TerminalDisplay final : public Display {
   // The model row on the terminal's first row: 2 on a 24-row terminal while
   // the last row shows something.
   int first_row_ = 1;
-  CellGrid shown_{};          // in the terminal's rows and columns
+  std::array<Look, kScreenColumns * kScreenRows> shown_{};  // in the terminal's rows and columns
   bool shown_valid_ = false;  // false: the next present clears and draws all
   int at_row_ = 0;            // the terminal's cursor; 0: not known
   int at_column_ = 0;
+  int wrap_row_ = 0;  // the row whose last column was just written, where the wrap is held
+  std::string newline_ = "\r\n";
   std::optional<Pen> pen_;  // nothing: not known
   bool in_line_drawing_ = false;
   std::optional<CursorLook> look_;

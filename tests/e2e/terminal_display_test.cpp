@@ -6,11 +6,13 @@
 #include <poll.h>
 #include <pty.h>
 #include <sys/ioctl.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <csignal>
 #include <mutex>
+#include <random>
 #include <thread>
 
 #include "e2e/pty_harness.h"
@@ -37,6 +39,12 @@ class DisplayOnPty {
     size.ws_row = static_cast<unsigned short>(rows);
     size.ws_col = static_cast<unsigned short>(columns);
     if (openpty(&master_, &slave_, nullptr, nullptr, &size) != 0) throw std::runtime_error("pty");
+    // Output untouched by the line discipline, so the bytes read are the
+    // bytes sent.
+    termios modes{};
+    tcgetattr(slave_, &modes);
+    modes.c_oflag &= ~static_cast<tcflag_t>(OPOST);
+    tcsetattr(slave_, TCSANOW, &modes);
     display_ = platform::TerminalDisplay::open(slave_, {.term_type = term, .utf8 = utf8});
     reader_ = std::thread([this] { read_master(); });
     if (display_) display_->start();
@@ -68,6 +76,11 @@ class DisplayOnPty {
     settle();
     std::lock_guard lock(mutex_);
     return raw_;
+  }
+
+  void set_default_background(int red, int green, int blue) {
+    std::lock_guard lock(mutex_);
+    emulator_.set_default_background(red, green, blue);
   }
 
   void resize(int rows, int columns) {
@@ -135,6 +148,123 @@ CellGrid lettered_grid() {
 }
 
 char32_t shown_glyph(std::uint8_t byte) { return byte == 0 ? U' ' : platform::cp437_glyph(byte); }
+
+void fill(CellGrid& cells, int row, int first, std::string_view text, std::uint8_t attribute) {
+  for (std::size_t i = 0; i < text.size(); ++i)
+    platform::cell_at(cells, row, first + static_cast<int>(i)) = {
+        static_cast<std::uint8_t>(text[i]), attribute};
+}
+
+// Screens shaped like the program's own: a banner, an instruction and a
+// prompt; a preview with its rules and the menu box; the bar moved down.
+CellGrid start_frame() {
+  auto cells = blank_grid();
+  fill(cells, 1, 1, "\xDA" + std::string(77, '\xC4') + "\xBF", 0x71);
+  fill(cells, 2, 1, "\xB3               VORNA v1.0" + std::string(50, ' ') + "\xB3", 0x71);
+  fill(cells, 3, 1, "\xC0" + std::string(77, '\xC4') + "\xD9", 0x71);
+  fill(cells, 4, 1, "Enter your Message below, do NOT exceed maximum line length", 0x05);
+  fill(cells, 6, 1, "1-> ", 0x03);
+  return cells;
+}
+
+CellGrid preview_frame(int bar_row = 7) {
+  auto cells = blank_grid();
+  fill(cells, 1, 1, std::string(30, '\xC4') + "\xB4Proposed Message\xC3" + std::string(28, '\xC4'),
+       0x09);
+  fill(cells, 2, 1, "Hello", 0x03);
+  fill(cells, 3, 1, "World", 0x03);
+  fill(cells, 4, 1, std::string(76, '\xC4'), 0x08);
+  fill(cells, 6, 28, "\xC9" + std::string(23, '\xCD') + "\xBB", 0x71);
+  for (int row = 7; row <= 10; ++row) fill(cells, row, 28, "\xBA    Send to Node 1     \xBA", 0x71);
+  fill(cells, bar_row, 29, "    Send to Node 1     ", 0x1F);
+  fill(cells, 11, 28, "\xC8" + std::string(23, '\xCD') + "\xBC", 0x71);
+  fill(cells, 12, 70, "\x8C" "blink", 0x8C);
+  return cells;
+}
+
+bool is_blank(std::uint8_t glyph) { return glyph == 0x20 || glyph == 0x00; }
+
+// The terminal shows exactly `cells` in its first 25 rows and 80 columns (a
+// blank shows only its background), and its own blank default outside them.
+testing::AssertionResult shows_exactly(const TerminalEmulator& screen, const CellGrid& cells,
+                                       bool sixteen = true) {
+  for (int row = 1; row <= screen.rows(); ++row) {
+    for (int column = 1; column <= screen.columns(); ++column) {
+      auto shown = screen.cell(row, column);
+      auto where = std::to_string(row) + "," + std::to_string(column);
+      if (row > 25 || column > 80) {
+        if (shown.glyph != U' ' || shown.bg != -1) return testing::AssertionFailure() << where;
+        continue;
+      }
+      auto cell = platform::cell_at(cells, row, column);
+      int fg = cell.attribute & 0x0F;
+      if (shown.glyph != shown_glyph(cell.glyph) || shown.bg_pc() != (cell.attribute >> 4 & 7))
+        return testing::AssertionFailure() << where << " glyph or background";
+      if (is_blank(cell.glyph)) continue;
+      bool colour = sixteen ? shown.fg_pc() == fg
+                            : shown.fg_pc() == (fg & 7) && shown.bold == (fg >= 8);
+      if (!colour || shown.blink != ((cell.attribute & 0x80) != 0))
+        return testing::AssertionFailure() << where << " foreground or blink";
+    }
+  }
+  return testing::AssertionSuccess();
+}
+
+// Random frames that keep changing runs of cells: blanks of several
+// backgrounds, glyphs, blinking cells; each frame must show exactly.
+void present_random_frames(DisplayOnPty& pty, CellGrid& cells, bool sixteen, unsigned seed) {
+  std::mt19937 random(seed);
+  constexpr std::uint8_t kAttributes[] = {0x07, 0x70, 0x17, 0x1F, 0x71, 0x8C, 0x05, 0x40, 0x4E};
+  constexpr std::uint8_t kGlyphs[] = {' ', ' ', ' ', 0x00, 'a', 'Z', 0xC4, 0xBA, 0xDB, '.'};
+  for (int frame = 0; frame < 40; ++frame) {
+    for (int run = 0; run < 6; ++run) {
+      int row = static_cast<int>(random() % 25) + 1;
+      int first = static_cast<int>(random() % 80) + 1;
+      int length = static_cast<int>(random() % 30) + 1;
+      auto attribute = kAttributes[random() % std::size(kAttributes)];
+      auto glyph = kGlyphs[random() % std::size(kGlyphs)];
+      for (int column = first; column <= std::min(80, first + length - 1); ++column)
+        platform::cell_at(cells, row, column) = {glyph, attribute};
+    }
+    pty.present(cells, {static_cast<int>(random() % 25) + 1, 1, CursorLook::underline});
+    ASSERT_TRUE(shows_exactly(pty.screen(), cells, sixteen)) << "frame " << frame;
+  }
+}
+
+// With bce (xterm) and without (tmux): the first frame, the preview, a
+// light-bar move and frames of random changes, each exactly the model.
+TEST(TerminalDisplay, ShowsExactlyTheModelAfterEveryFrame) {
+  for (const char* term : {"xterm-256color", "tmux-256color", "xterm", "no-such-terminal"}) {
+    SCOPED_TRACE(term);
+    bool sixteen = std::string_view(term) != "xterm";
+    DisplayOnPty pty(term);
+    for (const auto& frame : {start_frame(), preview_frame(7), preview_frame(8), preview_frame(7)}) {
+      pty.present(frame, {7, 29, CursorLook::hidden});
+      ASSERT_TRUE(shows_exactly(pty.screen(), frame, sixteen));
+    }
+    auto cells = preview_frame();
+    present_random_frames(pty, cells, sixteen, 7);
+    if (std::string_view(term) == "tmux-256color") {
+      EXPECT_EQ(pty.output().find("\x1b[K"), std::string::npos) << "no erase without bce";
+    }
+  }
+}
+
+// A terminal larger than the screen, with a light default background: the
+// screen's black stays black, the rest keeps the terminal's own colour.
+TEST(TerminalDisplay, KeepsTheTerminalsOwnColoursOutsideTheScreen) {
+  for (const char* term : {"xterm-256color", "tmux-256color"}) {
+    SCOPED_TRACE(term);
+    DisplayOnPty pty(term, 30, 100);
+    pty.set_default_background(255, 255, 224);
+    for (const auto& frame : {start_frame(), preview_frame(7), preview_frame(8)}) {
+      pty.present(frame, {7, 29, CursorLook::hidden});
+      ASSERT_TRUE(shows_exactly(pty.screen(), frame));
+    }
+    auto cells = preview_frame();
+    present_random_frames(pty, cells, true, 11);
+  }
+}
 
 TEST(TerminalDisplay, SendsOnlyWhatChanged) {
   DisplayOnPty pty("xterm-256color");
@@ -357,7 +487,7 @@ int present_before_and_after_a_key() {
   auto display = platform::TerminalDisplay::open(session->fd());
   if (!display) return 4;
   display->start();
-  auto cells = lettered_grid();
+  auto cells = preview_frame();
   display->present(cells, {20, 60, CursorLook::underline});
   char key = 0;
   ssize_t got;
@@ -370,23 +500,21 @@ int present_before_and_after_a_key() {
 }
 
 TEST(TerminalDisplay, RedrawsEverythingAfterTheTerminalGrows) {
-  PtyRun run(present_before_and_after_a_key, {.rows = 10, .columns = 40});
-  auto cells = lettered_grid();
-  auto corner = platform::cell_at(cells, 9, 40).glyph;
-  ASSERT_TRUE(run.wait_until([&](const TerminalEmulator& s) {
-    return s.cell(9, 40).glyph == static_cast<char32_t>(corner);
-  }));
-  run.resize(25, 80);
-  run.send("x");
-  auto status = run.wait_for_exit();
-  ASSERT_TRUE(status && status->exited);
-  EXPECT_EQ(status->code, 0);
-  for (int row = 1; row <= 25; ++row)
-    for (int column = 1; column <= 80; ++column)
-      ASSERT_EQ(run.screen().cell(row, column).glyph, platform::cell_at(cells, row, column).glyph)
-          << row << "," << column;
-  EXPECT_EQ(run.screen().cursor().row, 20);
-  EXPECT_EQ(run.screen().cursor().column, 60);
+  for (const char* term : {"xterm-256color", "tmux-256color"}) {
+    SCOPED_TRACE(term);
+    PtyRun run(present_before_and_after_a_key, {.term = term, .rows = 10, .columns = 40});
+    ASSERT_TRUE(run.wait_until([&](const TerminalEmulator& s) {
+      return s.row_text(10).starts_with(" vorna needs");
+    }));
+    run.resize(25, 80);
+    run.send("x");
+    auto status = run.wait_for_exit();
+    ASSERT_TRUE(status && status->exited);
+    EXPECT_EQ(status->code, 0);
+    EXPECT_TRUE(shows_exactly(run.screen(), preview_frame()));
+    EXPECT_EQ(run.screen().cursor().row, 20);
+    EXPECT_EQ(run.screen().cursor().column, 60);
+  }
 }
 
 TEST(TerminalDisplay, ShowsTheCursorLooks) {

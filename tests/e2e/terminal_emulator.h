@@ -39,6 +39,8 @@ class TerminalEmulator {
 
   void feed(std::string_view bytes);
   void resize(int rows, int columns);
+  // The colour the terminal's own background has (a light theme, say).
+  void set_default_background(int red, int green, int blue);
 
   // Rows and columns count from 1.
   ScreenCell cell(int row, int column) const;
