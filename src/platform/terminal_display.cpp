@@ -360,6 +360,14 @@ void TerminalDisplay::draw_cells(std::string& out, const CellGrid& view) {
         column = next;
         continue;
       }
+      if (want.glyph == 0x20 && !shows_blank(want.pen)) {
+        // The blank's foreground is free: take the one the next cell drawn needs.
+        auto next = next_drawn_pen(view, row, column);
+        if (next && next->bg == want.pen.bg && next->reverse == want.pen.reverse)
+          set_pen(out, *next);
+        else
+          set_blank_pen(out, want.pen);
+      }
       draw_cell(out, row, column, cell_at(view, row, column).glyph, want);
       ++column;
     }
@@ -392,6 +400,25 @@ int TerminalDisplay::erase_blanks(std::string& out, const CellGrid& view, int ro
   out += erase;
   for (int c = column; c <= through; ++c) shown_at(row, c) = blank;
   return through + 1;
+}
+
+// The pen of the first glyph after `column` on the row that this frame
+// draws; nothing when a glyph that stays comes first.
+std::optional<TerminalDisplay::Pen> TerminalDisplay::next_drawn_pen(const CellGrid& view, int row,
+                                                                    int column) {
+  int columns = std::min(columns_, kScreenColumns);
+  for (int c = column + 1; c <= columns; ++c) {
+    Look look = look_at(view, row, c);
+    if (look.glyph == 0x20) continue;
+    if (shown_at(row, c) == look) return std::nullopt;
+    return look.pen;
+  }
+  return std::nullopt;
+}
+
+// The terminal's pen already shows a blank of this look.
+bool TerminalDisplay::shows_blank(Pen blank) const {
+  return pen_ && pen_->bg == blank.bg && pen_->reverse == blank.reverse;
 }
 
 void TerminalDisplay::draw_cell(std::string& out, int row, int column, std::uint8_t glyph,
@@ -540,6 +567,7 @@ void TerminalDisplay::set_pen(std::string& out, Pen want) {
 // For a blank only the background and reverse video matter: the pen keeps
 // whatever else it has where that saves a reset.
 void TerminalDisplay::set_blank_pen(std::string& out, Pen blank) {
+  if (shows_blank(blank)) return;
   if (pen_ && !(pen_->bg >= 0 && blank.bg < 0) && !(pen_->reverse && !blank.reverse)) {
     Pen kept = *pen_;
     kept.bg = blank.bg;

@@ -109,6 +109,8 @@ class TerminalDisplay final : public Display {
   void note_style_change(bool changed);
   void set_pen(std::string& out, Pen want);
   void set_blank_pen(std::string& out, Pen blank);
+  bool shows_blank(Pen blank) const;
+  std::optional<Pen> next_drawn_pen(const CellGrid& view, int row, int column);
   void put_glyph(std::string& out, std::uint8_t byte);
   void enter_line_drawing(std::string& out);
   void leave_line_drawing(std::string& out);
