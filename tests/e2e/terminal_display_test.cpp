@@ -178,7 +178,7 @@ CellGrid preview_frame(int bar_row = 7) {
   for (int row = 7; row <= 10; ++row) fill(cells, row, 28, "\xBA    Send to Node 1     \xBA", 0x71);
   fill(cells, bar_row, 29, "    Send to Node 1     ", 0x1F);
   fill(cells, 11, 28, "\xC8" + std::string(23, '\xCD') + "\xBC", 0x71);
-  fill(cells, 12, 70, "\x8C" "blink", 0x8C);
+  fill(cells, 12, 70, std::string("\x8C") + "blink", 0x8C);
   return cells;
 }
 
