@@ -201,8 +201,8 @@ testing::AssertionResult shows_exactly(const TerminalEmulator& screen, const Cel
       if (shown.glyph != shown_glyph(cell.glyph) || shown.bg_pc() != (cell.attribute >> 4 & 7))
         return testing::AssertionFailure() << where << " glyph or background";
       if (is_blank(cell.glyph)) continue;
-      bool colour = sixteen ? shown.fg_pc() == fg
-                            : shown.fg_pc() == (fg & 7) && shown.bold == (fg >= 8);
+      bool colour =
+          sixteen ? shown.fg_pc() == fg : shown.fg_pc() == (fg & 7) && shown.bold == (fg >= 8);
       if (!colour || shown.blink != ((cell.attribute & 0x80) != 0))
         return testing::AssertionFailure() << where << " foreground or blink";
     }
@@ -238,7 +238,8 @@ TEST(TerminalDisplay, ShowsExactlyTheModelAfterEveryFrame) {
     SCOPED_TRACE(term);
     bool sixteen = std::string_view(term) != "xterm";
     DisplayOnPty pty(term);
-    for (const auto& frame : {start_frame(), preview_frame(7), preview_frame(8), preview_frame(7)}) {
+    for (const auto& frame :
+         {start_frame(), preview_frame(7), preview_frame(8), preview_frame(7)}) {
       pty.present(frame, {7, 29, CursorLook::hidden});
       ASSERT_TRUE(shows_exactly(pty.screen(), frame, sixteen));
     }
@@ -503,9 +504,8 @@ TEST(TerminalDisplay, RedrawsEverythingAfterTheTerminalGrows) {
   for (const char* term : {"xterm-256color", "tmux-256color"}) {
     SCOPED_TRACE(term);
     PtyRun run(present_before_and_after_a_key, {.term = term, .rows = 10, .columns = 40});
-    ASSERT_TRUE(run.wait_until([&](const TerminalEmulator& s) {
-      return s.row_text(10).starts_with(" vorna needs");
-    }));
+    ASSERT_TRUE(run.wait_until(
+        [&](const TerminalEmulator& s) { return s.row_text(10).starts_with(" vorna needs"); }));
     run.resize(25, 80);
     run.send("x");
     auto status = run.wait_for_exit();
