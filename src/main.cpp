@@ -11,11 +11,13 @@
 #include <optional>
 #include <vector>
 
+#include "command_line.h"
 #include "console/console.h"
 #include "console/program_end.h"
 #include "flow/run_program.h"
 #include "platform/byte_key_source.h"
 #include "platform/file_host.h"
+#include "platform/locale_codeset.h"
 #include "platform/memory_display.h"
 #include "platform/signals.h"
 #include "platform/std_streams.h"
@@ -51,19 +53,23 @@ bool run_to_end(console::Console& console) {
 std::unique_ptr<platform::TerminalDisplay> open_terminal_display(
     const platform::TtySession* session, const std::optional<platform::Terminfo>& terminfo) {
   if (session == nullptr || !terminfo) return nullptr;
-  return platform::TerminalDisplay::open(session->fd(), *terminfo,
-                                         {.utf8 = platform::locale_uses_utf8()});
+  return platform::TerminalDisplay::open(session->fd(), *terminfo);
 }
 
 // Keys come from the terminal when standard input is the console, else as
-// the bytes of standard input.
+// the bytes of standard input. The terminal types text in the character set
+// it shows.
 std::unique_ptr<platform::KeySource> open_keyboard(
     const platform::TtySession* session, const platform::StandardStreams& streams,
-    const std::optional<platform::Terminfo>& terminfo) {
+    const platform::TerminalDisplay* terminal, const std::optional<platform::Terminfo>& terminfo) {
   if (session && streams.stdin_is_console())
     return std::make_unique<platform::TerminalKeySource>(
-        session->fd(), terminfo ? platform::terminfo_key_strings(*terminfo)
-                                : std::vector<platform::TerminalKeyString>{});
+        session->fd(),
+        terminfo ? platform::terminfo_key_strings(*terminfo)
+                 : std::vector<platform::TerminalKeyString>{},
+        platform::kMaxEscTimeout,
+        terminal ? terminal->charset()
+                 : platform::Charset::for_codeset(platform::locale_codeset()));
   return std::make_unique<platform::ByteKeySource>(STDIN_FILENO);
 }
 
@@ -78,7 +84,9 @@ void report_blind_terminal() {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+  // --help and --version are answered before the terminal or a file is touched.
+  if (auto status = answer_command_line(argc, argv, stdout)) return *status;
   platform::install_signal_handlers();
   auto session = platform::TtySession::open();
   std::optional<platform::Terminfo> terminfo;
@@ -93,7 +101,7 @@ int main() {
     report_blind_terminal();
     return 1;
   }
-  auto keyboard = open_keyboard(session.get(), streams, terminfo);
+  auto keyboard = open_keyboard(session.get(), streams, terminal.get(), terminfo);
   platform::PosixFileHost files;
   console::Console console({display, *keyboard, files, streams});
 

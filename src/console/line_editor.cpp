@@ -12,6 +12,7 @@
 #include "console/errors.h"
 #include "console/key_reader.h"
 #include "console/program_end.h"
+#include "console/standard_output.h"
 #include "console/text_screen.h"
 
 namespace vorna::console {
@@ -254,7 +255,7 @@ std::string finish_line(Console& console, const LineEditor& e) {
   set_cursor_style(console, CursorStyle::as_set);
   std::string line(reinterpret_cast<const char*>(e.line_bytes.data()),
                    static_cast<std::size_t>(e.line_length));
-  if (!console.screen.stdout_is_console) {
+  if (!stdout_is_console(console)) {
     write_text(console, line);
     new_line(console);
   }

@@ -5,7 +5,7 @@
 
 #include <cerrno>
 
-#include "platform/key_decoder.h"
+#include "platform/pc_keyboard.h"
 #include "platform/signals.h"
 
 namespace vorna::platform {

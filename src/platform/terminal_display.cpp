@@ -1,6 +1,5 @@
 #include "platform/terminal_display.h"
 
-#include <langinfo.h>
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <termios.h>
@@ -8,11 +7,10 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <clocale>
-#include <cstring>
 #include <vector>
 
 #include "platform/cp437.h"
+#include "platform/locale_codeset.h"
 #include "platform/signals.h"
 
 namespace vorna::platform {
@@ -89,14 +87,25 @@ std::string joined_sgr(const std::vector<std::string>& pieces) {
 // Terminals that take xterm's private modes beyond the VT100's.
 bool xterm_like(const Terminfo& t) { return t.is_builtin() || t.name().starts_with("xterm"); }
 
-}  // namespace
-
-bool locale_uses_utf8() {
-  std::setlocale(LC_CTYPE, "");
-  const char* codeset = nl_langinfo(CODESET);
-  return codeset != nullptr &&
-         (std::strcmp(codeset, "UTF-8") == 0 || std::strcmp(codeset, "utf8") == 0);
+// A description whose line-drawing set is code page 437's own box bytes
+// (the PC-ANSI ones: ansi, pcansi, ansi.sys, the BSD console) is of a
+// terminal that shows code page 437 itself.
+bool draws_lines_in_cp437(std::string_view acsc) {
+  bool vertical = false;
+  bool horizontal = false;
+  for (std::size_t i = 0; i + 1 < acsc.size(); i += 2) {
+    vertical |= acsc[i] == 'x' && acsc[i + 1] == '\xB3';
+    horizontal |= acsc[i] == 'q' && acsc[i + 1] == '\xC4';
+  }
+  return vertical && horizontal;
 }
+
+Charset terminal_charset(const char* codeset, const Terminfo& terminfo) {
+  if (draws_lines_in_cp437(terminfo.text("acsc"))) return Charset::cp437();
+  return Charset::for_codeset(codeset != nullptr ? codeset : locale_codeset());
+}
+
+}  // namespace
 
 std::unique_ptr<TerminalDisplay> TerminalDisplay::open(int fd, TerminalOptions options) {
   auto terminfo = Terminfo::describe(options.term_type, fd);
@@ -114,7 +123,8 @@ TerminalDisplay::TerminalDisplay(int fd, Terminfo terminfo, TerminalOptions opti
     : fd_(fd),
       terminfo_(std::move(terminfo)),
       caps_(read_capabilities(terminfo_)),
-      utf8_(options.utf8) {
+      charset_(terminal_charset(options.codeset, terminfo_)),
+      line_drawing_fallback_(charset_.kind() == Charset::Kind::other) {
   query_size();
   // The line discipline adds the CR itself where it maps NL to CR NL.
   termios modes{};
@@ -196,7 +206,8 @@ DisplayStart TerminalDisplay::start() {
     started_ = true;
     // The keypad then sends the strings terminfo lists for its keys.
     // Some terminals offer line drawing only after enacs has named the set.
-    send(caps_.smkx + (utf8_ ? std::string() : caps_.enacs) + caps_.alt_as_escape_on);
+    send(caps_.smkx + (line_drawing_fallback_ ? caps_.enacs : std::string()) +
+         caps_.alt_as_escape_on);
     arm_crash_restore_output(fd_, reset_sequence());
   }
   return {1, 1, false};
@@ -281,7 +292,7 @@ void TerminalDisplay::finish() noexcept {
 // The state the shell expects, as one string; also what a crash sends.
 std::string TerminalDisplay::reset_sequence() const {
   std::string out;
-  if (!utf8_) out += caps_.rmacs;
+  if (line_drawing_fallback_) out += caps_.rmacs;
   out += caps_.sgr0;
   out += caps_.cnorm;
   // DECSCUSR 0 is the style the user configured, not a fixed shape.
@@ -578,18 +589,15 @@ void TerminalDisplay::set_blank_pen(std::string& out, Pen blank) {
   set_pen(out, blank);
 }
 
-// A byte is never sent as itself: every one becomes its glyph (or, on a
-// terminal without UTF-8, a stand-in), so no stored byte can act as a
-// control sequence.
+// A control byte is never sent as itself: it is its glyph in the terminal's
+// character set, or a stand-in, so no stored byte can act as a control
+// sequence. Where the character set lacks a glyph, box shapes come from the
+// terminal's line-drawing set (or ASCII), anything else is '?'.
 void TerminalDisplay::put_glyph(std::string& out, std::uint8_t byte) {
-  char32_t glyph = cp437_glyph(byte);
-  if (utf8_) {
-    out += utf8_encode(glyph);
-    return;
-  }
-  if (glyph >= 0x20 && glyph < 0x7F) {
+  std::string_view shown = charset_.glyph_bytes(byte);
+  if (!shown.empty()) {
     leave_line_drawing(out);
-    out += static_cast<char>(glyph);
+    out += shown;
     return;
   }
   if (auto shape = box_shape(byte)) {
@@ -604,7 +612,7 @@ void TerminalDisplay::put_glyph(std::string& out, std::uint8_t byte) {
     return;
   }
   leave_line_drawing(out);
-  out += glyph == 0x00A0 ? ' ' : '?';
+  out += cp437_glyph(byte) == 0x00A0 ? ' ' : '?';
 }
 
 void TerminalDisplay::enter_line_drawing(std::string& out) {

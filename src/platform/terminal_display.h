@@ -13,6 +13,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/charset.h"
 #include "platform/display.h"
 #include "platform/terminfo.h"
 
@@ -20,11 +21,10 @@ namespace vorna::platform {
 
 struct TerminalOptions {
   const char* term_type = nullptr;  // terminfo name; nullptr: the host's TERM
-  bool utf8 = true;                 // the terminal takes UTF-8 (else line drawing and '?')
+  // The terminal's character set as a locale names it; nullptr: the host's
+  // locale. A PC-ANSI description shows code page 437 whatever it says.
+  const char* codeset = nullptr;
 };
-
-// Whether the host's locale (LC_CTYPE from the environment) is UTF-8.
-bool locale_uses_utf8();
 
 class TerminalDisplay final : public Display {
  public:
@@ -50,6 +50,8 @@ class TerminalDisplay final : public Display {
 
   // Every byte written to the terminal so far.
   std::size_t bytes_sent() const { return bytes_sent_; }
+  // What the terminal shows and sends typed text in.
+  const Charset& charset() const { return charset_; }
 
  private:
   enum class ColourDepth { none, eight, sixteen };
@@ -121,7 +123,8 @@ class TerminalDisplay final : public Display {
   int fd_;
   Terminfo terminfo_;
   Capabilities caps_;
-  bool utf8_;
+  Charset charset_;
+  bool line_drawing_fallback_;  // box glyphs the charset lacks come from acsc
 
   int rows_ = kScreenRows;
   int columns_ = kScreenColumns;

@@ -95,8 +95,8 @@ std::vector<TerminalKeyString> terminfo_key_strings(const Terminfo& terminfo) {
 }
 
 TerminalKeySource::TerminalKeySource(int fd, std::vector<TerminalKeyString> terminal_keys,
-                                     milliseconds esc_timeout)
-    : fd_(fd), decoder_(std::move(terminal_keys), esc_timeout) {}
+                                     milliseconds esc_timeout, Charset charset)
+    : fd_(fd), decoder_(std::move(terminal_keys), esc_timeout, std::move(charset)) {}
 
 bool TerminalKeySource::stop_requested() const { return stop_signal_received(); }
 

@@ -18,7 +18,8 @@ std::vector<TerminalKeyString> terminfo_key_strings(const Terminfo& terminfo);
 class TerminalKeySource final : public KeySource {
  public:
   TerminalKeySource(int fd, std::vector<TerminalKeyString> terminal_keys,
-                    std::chrono::milliseconds esc_timeout = kMaxEscTimeout);
+                    std::chrono::milliseconds esc_timeout = kMaxEscTimeout,
+                    Charset charset = Charset::utf8());
 
   std::optional<PcKey> take_key(std::chrono::milliseconds wait) override;
   bool ended() const override { return ended_; }

@@ -27,6 +27,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "e2e/terminal_emulator.h"
 
@@ -56,6 +57,12 @@ struct PtyOptions {
   std::optional<std::string> stdin_bytes = std::nullopt;  // through a pipe, closed after them
   std::optional<std::filesystem::path> stdin_file = std::nullopt;
   std::optional<std::filesystem::path> stdout_file = std::nullopt;  // created or truncated
+  std::vector<std::string> arguments = {};                          // after the program name
+  // Further NAME=value entries for the child's environment (LC_ALL, LOCPATH ...).
+  std::vector<std::string> environment = {};
+  // The character set the emulated terminal shows: "UTF-8", or a single-byte
+  // set ("ISO-8859-1", "IBM437") whose bytes are decoded before the emulator.
+  std::string shows = "UTF-8";
 };
 
 struct ExitStatus {
@@ -109,6 +116,7 @@ class PtyRun {
   void reap(bool block);
 
   TerminalEmulator screen_;
+  std::string shows_;
   int master_ = -1;
   int slave_ = -1;  // held open so the modes outlive the child
   pid_t pid_ = -1;

@@ -33,7 +33,7 @@ using platform::CursorView;
 // full frame never blocks the display's write.
 class DisplayOnPty {
  public:
-  DisplayOnPty(const char* term, int rows = 25, int columns = 80, bool utf8 = true)
+  DisplayOnPty(const char* term, int rows = 25, int columns = 80, const char* codeset = "UTF-8")
       : emulator_(rows, columns) {
     winsize size{};
     size.ws_row = static_cast<unsigned short>(rows);
@@ -45,7 +45,7 @@ class DisplayOnPty {
     tcgetattr(slave_, &modes);
     modes.c_oflag &= ~static_cast<tcflag_t>(OPOST);
     tcsetattr(slave_, TCSANOW, &modes);
-    display_ = platform::TerminalDisplay::open(slave_, {.term_type = term, .utf8 = utf8});
+    display_ = platform::TerminalDisplay::open(slave_, {.term_type = term, .codeset = codeset});
     reader_ = std::thread([this] { read_master(); });
     if (display_) display_->start();
     settle();
@@ -419,7 +419,7 @@ TEST(TerminalDisplay, FallsBackWithoutUtf8) {
        {FallbackCase{"xterm-256color", U"┌─┐┌─┐qA?? │x┼"},
         FallbackCase{"tmux-256color", U"┌─┐┌─┐qA?? │x┼"}, FallbackCase{"sun", U"+-++-+qA?? |x+"}}) {
     SCOPED_TRACE(term);
-    DisplayOnPty pty(term, 25, 80, false);
+    DisplayOnPty pty(term, 25, 80, "ANSI_X3.4-1968");
     auto cells = blank_grid();
     for (std::size_t i = 0; i < bytes.size(); ++i)
       cells[i] = {static_cast<std::uint8_t>(bytes[i]), 0x07};
