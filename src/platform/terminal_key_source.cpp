@@ -93,12 +93,6 @@ std::vector<TerminalKeyString> terminfo_key_strings(const Terminfo& terminfo) {
   return keys;
 }
 
-std::vector<TerminalKeyString> terminfo_key_strings(int fd) {
-  auto terminfo = Terminfo::load(nullptr, fd);
-  if (!terminfo) return {};
-  return terminfo_key_strings(*terminfo);
-}
-
 TerminalKeySource::TerminalKeySource(int fd, std::vector<TerminalKeyString> terminal_keys,
                                      milliseconds esc_timeout, Charset charset)
     : fd_(fd), decoder_(std::move(terminal_keys), esc_timeout, std::move(charset)) {}

@@ -15,8 +15,6 @@ namespace vorna::platform {
 // The terminal's own key strings from its terminfo entry (those that start
 // with ESC).
 std::vector<TerminalKeyString> terminfo_key_strings(const Terminfo& terminfo);
-// The same for the host's TERM on `fd`; none when terminfo has no entry.
-std::vector<TerminalKeyString> terminfo_key_strings(int fd);
 
 class TerminalKeySource final : public KeySource {
  public:

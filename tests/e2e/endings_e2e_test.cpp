@@ -113,7 +113,8 @@ TEST(EndingsE2e, EndingSignalsRestoreTheTerminal) {
       run.signal(signal_number);
       expect_clean_exit(run);
       EXPECT_TRUE(run.screen().cursor().visible);
-      EXPECT_TRUE(run.output().ends_with("\x1b[?1l\x1b>"));  // keypad mode off last
+      // Keypad mode off, then xterm's Alt keys as the user had them, last.
+      EXPECT_TRUE(run.output().ends_with("\x1b[?1l\x1b>\x1b[?1036l\x1b[?1036r"));
       EXPECT_EQ(setup.node_file(), kOldContent);
     }
   }

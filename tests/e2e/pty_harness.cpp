@@ -37,7 +37,7 @@ std::vector<std::string> child_environment(const PtyOptions& options) {
   std::vector<std::string> env;
   for (char** entry = environ; *entry != nullptr; ++entry)
     if (!replaced_variable(*entry)) env.emplace_back(*entry);
-  env.push_back("TERM=" + options.term);
+  if (!options.term.empty()) env.push_back("TERM=" + options.term);
   env.push_back("LANG=" + options.lang);
   env.insert(env.end(), options.environment.begin(), options.environment.end());
   return env;
@@ -124,7 +124,10 @@ PtyRun::PtyRun(const std::function<int()>& body, PtyOptions options)
     : screen_(options.rows, options.columns), shows_(options.shows) {
   start(
       [&] {
-        setenv("TERM", options.term.c_str(), 1);
+        if (options.term.empty())
+          unsetenv("TERM");
+        else
+          setenv("TERM", options.term.c_str(), 1);
         setenv("LANG", options.lang.c_str(), 1);
         for (auto& entry : options.environment) putenv(entry.data());
         if (chdir(options.directory.c_str()) != 0) _exit(126);

@@ -50,7 +50,7 @@ inline constexpr std::string_view kCtrlC = "\x03";
 
 struct PtyOptions {
   std::filesystem::path directory = std::filesystem::current_path();
-  std::string term = "xterm-256color";
+  std::string term = "xterm-256color";  // "": TERM unset
   std::string lang = "C.UTF-8";
   int rows = 25;
   int columns = 80;
