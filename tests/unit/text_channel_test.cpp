@@ -183,22 +183,25 @@ TEST_F(ChannelTest, RealRefusalsAtOpen) {
   EXPECT_EQ(read_file(dir / "locked"), "held");
 }
 
-// File modes stop root from nothing, so these run only for other users; the
-// failing host covers the same refusals everywhere.
+// A file without any write bit is read-only for everyone, root included,
+// as the DOS attribute was; the other modes stop root from nothing, so
+// those rows run only for other users.
 TEST_F(ChannelTest, FileModesRefuseAccess) {
-  if (::geteuid() == 0) GTEST_SKIP() << "file modes do not bind root";
+  const bool root = ::geteuid() == 0;
   const struct {
     const char* name;
     mode_t mode;
     int input_error;
     int append_error;
+    bool binds_root;
   } cases[] = {
-      {"readonly.ra", 0444, 0, 75},
-      {"writeonly.ra", 0200, 75, 75},
-      {"noaccess.ra", 0000, 75, 75},
+      {"readonly.ra", 0444, 0, 75, true},
+      {"noaccess.ra", 0000, 75, 75, false},
+      {"writeonly.ra", 0200, 75, 75, false},
   };
   for (const auto& row : cases) {
     SCOPED_TRACE(row.name);
+    if (root && !row.binds_root) continue;
     write_file(dir / row.name, "old");
     ::chmod((dir / row.name).c_str(), row.mode);
     EXPECT_EQ(error_of([&] { console::open_input(c, 1, row.name); }), row.input_error);
@@ -259,26 +262,27 @@ TEST_F(ChannelTest, CreatesAMissingFileUnderItsUpperCaseName) {
   EXPECT_TRUE(t.streams.output.empty());
 }
 
-TEST_F(ChannelTest, WritesFullBlocksAndTheRestAtClose) {
+TEST_F(ChannelTest, HandsTheWholeMessageToTheFileInOneWriteAtClose) {
   console::open_append(c, 2, "out.txt");
   console::write_text_line(c, 2, std::string(598, 'a'));
-  EXPECT_EQ(read_file(dir / "OUT.TXT").size(), 512u);
-  EXPECT_EQ(c.channels.open.at(2).position, 88u);
   console::write_text_line(c, 2, std::string(1, '\x1A') + std::string(1, '\0'));
+  EXPECT_EQ(read_file(dir / "OUT.TXT"), "");
   console::close_channel(c, 2);
   EXPECT_EQ(read_file(dir / "OUT.TXT"),
             std::string(598, 'a') + "\r\n\x1A" + std::string(1, '\0') + "\r\n");
-  EXPECT_EQ(host.write_sizes, (std::vector<std::size_t>{512, 92}));
+  EXPECT_EQ(host.write_sizes, (std::vector<std::size_t>{604}));
   EXPECT_EQ(host.calls(HostCall::sync), 1);
 }
 
-TEST_F(ChannelTest, DiskFullFreesTheChannelAndKeepsWhatWasStored) {
+TEST_F(ChannelTest, DiskFullPutsTheFileBackAndFreesTheChannel) {
+  write_file(dir / "OUT.TXT", "old\x1A");
   host.fill_disk_at(700);
   console::open_append(c, 2, "out.txt");
-  console::write_text_line(c, 2, std::string(600, 'a'));
-  EXPECT_EQ(error_of([&] { console::write_text_line(c, 2, std::string(600, 'b')); }), 61);
+  console::write_text_line(c, 2, std::string(1200, 'b'));
+  EXPECT_EQ(error_of([&] { console::close_channel(c, 2); }), 61);
   EXPECT_FALSE(c.channels.open.contains(2));
-  EXPECT_EQ(read_file(dir / "OUT.TXT"), std::string(600, 'a') + "\r\n" + std::string(98, 'b'));
+  EXPECT_EQ(read_file(dir / "OUT.TXT"), "old\x1A");
+  EXPECT_TRUE(c.after_notes.empty());
 }
 
 TEST_F(ChannelTest, DiskFullOnARealDevice) {
@@ -296,14 +300,13 @@ TEST_F(ChannelTest, MapsWriteReadAndCommitFailures) {
     HostCall call;
     HostStatus status;
     int error;
-    bool still_open;
   } cases[] = {
-      {"write refused", HostCall::write_at, HostStatus::access_denied, 75, true},
-      {"write locked", HostCall::write_at, HostStatus::lock_violation, 70, true},
-      {"write device", HostCall::write_at, HostStatus::device_error, 57, true},
-      {"commit device", HostCall::sync, HostStatus::device_error, 57, false},
-      {"commit full", HostCall::sync, HostStatus::disk_full, 61, false},
-      {"close device", HostCall::close, HostStatus::device_error, 57, false},
+      {"write refused", HostCall::write_at, HostStatus::access_denied, 75},
+      {"write locked", HostCall::write_at, HostStatus::lock_violation, 70},
+      {"write device", HostCall::write_at, HostStatus::device_error, 57},
+      {"commit device", HostCall::sync, HostStatus::device_error, 57},
+      {"commit full", HostCall::sync, HostStatus::disk_full, 61},
+      {"close device", HostCall::close, HostStatus::device_error, 57},
   };
   for (const auto& row : cases) {
     SCOPED_TRACE(row.label);
@@ -311,8 +314,6 @@ TEST_F(ChannelTest, MapsWriteReadAndCommitFailures) {
     console::write_text_line(c, 2, "X");
     host.fail(row.call, row.status, host.calls(row.call) + 1);
     EXPECT_EQ(error_of([&] { console::close_channel(c, 2); }), row.error);
-    EXPECT_EQ(c.channels.open.contains(2), row.still_open);
-    console::close_all_channels(c);  // nothing is left to write: closes quietly
     EXPECT_TRUE(c.channels.open.empty());
   }
   for (auto [status, error] : {std::pair{HostStatus::device_error, 57},
