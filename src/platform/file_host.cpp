@@ -195,16 +195,17 @@ bool wait_for_data(int fd, Clock::time_point limit) {
 // A FIFO or a character device read as the stream it is: data within the
 // wait, the end when the writer has gone, else not_ready.
 HostStatus read_stream(int fd, char* buffer, std::size_t size, std::size_t& got) {
+  // A FIFO that never had a writer reads as its end at once: the wait
+  // comes first.
   const auto limit = Clock::now() + kDeviceWait;
   for (;;) {
+    if (!wait_for_data(fd, limit)) return HostStatus::not_ready;
     ssize_t n = ::read(fd, buffer, size);
     if (n >= 0) {
       got = static_cast<std::size_t>(n);
       return HostStatus::ok;
     }
-    if (errno == EINTR) continue;
-    if (errno != EAGAIN) return status_of(errno);
-    if (!wait_for_data(fd, limit)) return HostStatus::not_ready;
+    if (errno != EINTR && errno != EAGAIN) return status_of(errno);
   }
 }
 

@@ -2,10 +2,14 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <climits>
 #include <filesystem>
+#include <thread>
 
 #include "console/errors.h"
 #include "console/program_end.h"
@@ -293,6 +297,124 @@ TEST_F(ChannelTest, DiskFullOnARealDevice) {
   EXPECT_TRUE(c.channels.open.empty());
 }
 
+// Another program's lock on the node file, on its own open file description.
+struct HeldLock {
+  HeldLock(const std::string& path, bool record_lock)
+      : fd(::open(path.c_str(), O_RDWR)), record(record_lock) {
+    struct flock lock {};
+    lock.l_type = F_WRLCK;
+    lock.l_whence = SEEK_SET;
+    taken = record ? fcntl(fd, F_OFD_SETLK, &lock) == 0 : ::flock(fd, LOCK_EX) == 0;
+  }
+  ~HeldLock() { ::close(fd); }
+  int fd;
+  bool record;
+  bool taken;
+};
+
+TEST_F(ChannelTest, WaitsForAnotherSendersLockThenAppendsBehindItsMessage) {
+  for (bool record : {true, false}) {
+    SCOPED_TRACE(record ? "fcntl" : "flock");
+    write_file(dir / "NODE.RA", "old\x1A");
+    auto held = std::make_unique<HeldLock>(dir / "NODE.RA", record);
+    ASSERT_TRUE(held->taken);
+    // The holder appends its own message, then lets go after a moment.
+    std::thread holder([&] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(300));
+      ASSERT_EQ(::pwrite(held->fd, "theirs", 6, 3), 6);
+      held.reset();
+    });
+    console::open_append(c, 2, "NODE.RA");
+    holder.join();
+    console::write_text_line(c, 2, "ours");
+    console::close_channel(c, 2);
+    EXPECT_EQ(read_file(dir / "NODE.RA"), "oldtheirsours\r\n");
+  }
+  // One that never lets go: refused after the bounded wait.
+  write_file(dir / "NODE.RA", "old");
+  HeldLock forever(dir / "NODE.RA", false);
+  EXPECT_EQ(error_of([&] { console::open_append(c, 2, "NODE.RA"); }), 70);
+  EXPECT_EQ(read_file(dir / "NODE.RA"), "old");
+}
+
+// The BBS moves the node file aside and starts a new one.
+void move_aside(const testing::TempDir& dir) {
+  std::filesystem::rename(dir / "NODE.RA", dir / "NODE.OLD");
+  write_file(dir / "NODE.RA", "new file");
+}
+
+TEST_F(ChannelTest, AFileMovedAsideBeforeTheLockIsLeftToItsNewName) {
+  write_file(dir / "NODE.RA", "old");
+  host.before(HostCall::lock, [&] { move_aside(dir); });
+  console::open_append(c, 2, "NODE.RA");
+  console::write_text_line(c, 2, "X");
+  console::close_channel(c, 2);
+  EXPECT_EQ(read_file(dir / "NODE.OLD"), "old");
+  EXPECT_EQ(read_file(dir / "NODE.RA"), "new fileX\r\n");
+}
+
+TEST_F(ChannelTest, PutBackGoesToTheFileWrittenNotToTheNameAndKeepsOthersBytes) {
+  const struct {
+    const char* label;
+    std::string before;  // "" for a file the open creates
+    std::function<void()> meanwhile;
+    std::string node_ra, node_old;
+    bool noted;
+  } cases[] = {
+      {"moved aside",
+       "old\x1A"
+       "end",
+       [&] { move_aside(dir); }, "new file",
+       "old\x1A"
+       "end",
+       false},
+      {"created, then moved aside", "", [&] { move_aside(dir); }, "new file", "", false},
+      {"another program appended", "old",
+       [&] {
+         int fd = ::open((dir / "NODE.RA").c_str(), O_WRONLY | O_APPEND);
+         ASSERT_EQ(::write(fd, "theirs", 6), 6);
+         ::close(fd);
+       },
+       "oldX\r\ntheirs", "", true},
+  };
+  for (const auto& row : cases) {
+    SCOPED_TRACE(row.label);
+    std::filesystem::remove(dir / "NODE.RA");
+    std::filesystem::remove(dir / "NODE.OLD");
+    c.after_notes.clear();
+    if (!row.before.empty()) write_file(dir / "NODE.RA", row.before);
+    console::open_append(c, 2, "NODE.RA");
+    console::write_text_line(c, 2, "X");
+    host.before(HostCall::sync, row.meanwhile);
+    host.fail(HostCall::sync, HostStatus::device_error, host.calls(HostCall::sync) + 1);
+    EXPECT_EQ(error_of([&] { console::close_channel(c, 2); }), 57);
+    EXPECT_EQ(read_file(dir / "NODE.RA"), row.node_ra);
+    if (testing::file_exists(dir / "NODE.OLD")) {
+      EXPECT_EQ(read_file(dir / "NODE.OLD"), row.node_old);
+    }
+    EXPECT_EQ(c.after_notes.size(), row.noted ? 1u : 0u);
+  }
+  EXPECT_EQ(c.after_notes.at(0),
+            "NODE.RA could not be put back after the failure (another program wrote behind it): "
+            "it still holds 3 bytes of the unsent message from byte 3");
+}
+
+// A FIFO is a device: read as the stream it is, never waited on for ever.
+TEST_F(ChannelTest, ReadsAFifoAsTheDeviceItIs) {
+  ASSERT_EQ(::mkfifo((dir / "fed").c_str(), 0644), 0);
+  ASSERT_EQ(::mkfifo((dir / "idle").c_str(), 0644), 0);
+  int writer = ::open((dir / "fed").c_str(), O_RDWR);
+  console::open_input(c, 1, "fed");
+  ASSERT_EQ(::write(writer, "AB\r\nCD\r\n", 8), 8);
+  ::close(writer);
+  EXPECT_EQ(console::read_text_line(c, 1), "AB");
+  EXPECT_EQ(console::read_text_line(c, 1), "CD");
+  EXPECT_TRUE(console::at_end(c, 1));
+  console::open_input(c, 3, "idle");  // no writer ever comes
+  EXPECT_EQ(error_of([&] { console::at_end(c, 3); }), 24);
+  console::close_all_channels(c);
+}
+
 TEST_F(ChannelTest, MapsWriteReadAndCommitFailures) {
   write_file(dir / "in.txt", "abc");
   const struct {
@@ -334,6 +456,52 @@ TEST_F(ChannelTest, ClosesEveryChannelThenReportsTheFirstFailure) {
   host.fail(HostCall::write_at, HostStatus::device_error);
   EXPECT_EQ(error_of([&] { console::close_all_channels(c); }), 57);
   EXPECT_EQ(read_file(dir / "B.TXT"), "B\r\n");
+}
+
+// A working directory deeper than the host's path limit: the files in it
+// are found and made all the same.
+TEST(DeepWorkingDirectory, FilesBelowItAreReadAndAppended) {
+  testing::TempDir dir;
+  const std::string level(200, 'd');
+  std::vector<int> levels{::open(dir.path().c_str(), O_RDONLY | O_DIRECTORY)};
+  while (levels.size() * level.size() <= PATH_MAX + level.size()) {
+    ASSERT_EQ(::mkdirat(levels.back(), level.c_str(), 0755), 0);
+    levels.push_back(::openat(levels.back(), level.c_str(), O_RDONLY | O_DIRECTORY));
+    ASSERT_GE(levels.back(), 0);
+  }
+  const int deep = levels.back();
+  int cfg = ::openat(deep, "vorna.cfg", O_WRONLY | O_CREAT, 0644);
+  ASSERT_EQ(::write(cfg, "NODES\r\nN\r\n", 10), 10);
+  ::close(cfg);
+
+  const int before = ::open(".", O_RDONLY | O_DIRECTORY);
+  ASSERT_EQ(::fchdir(deep), 0);
+  {
+    platform::PosixFileHost host;
+    testing::TestConsole t(host);
+    ASSERT_TRUE(host.current_directory().has_value());
+    console::open_input(t.console, 1, "vorna.cfg");
+    EXPECT_EQ(console::read_text_line(t.console, 1), "NODES");
+    console::open_append(t.console, 2, "node1.ra");
+    console::write_text_line(t.console, 2, "X");
+    console::close_all_channels(t.console);
+  }
+  ASSERT_EQ(::fchdir(before), 0);
+  ::close(before);
+
+  char made[8] = {};
+  int node = ::openat(deep, "NODE1.RA", O_RDONLY);
+  EXPECT_EQ(::read(node, made, sizeof made), 3);
+  EXPECT_EQ(std::string(made), "X\r\n");
+  ::close(node);
+  // Taken down level by level: the whole path is too long to name.
+  ::unlinkat(deep, "vorna.cfg", 0);
+  ::unlinkat(deep, "NODE1.RA", 0);
+  for (std::size_t i = levels.size() - 1; i > 0; --i) {
+    ::close(levels[i]);
+    ::unlinkat(levels[i - 1], level.c_str(), AT_REMOVEDIR);
+  }
+  ::close(levels[0]);
 }
 
 }  // namespace
