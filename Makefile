@@ -11,7 +11,7 @@ FUZZ_TIME  ?= 60
 BENCH_RUNS ?= 15
 
 BUILD_PACKAGES := cmake g++ make pkg-config libncurses-dev ncurses-base ncurses-term
-TEST_PACKAGES  := libgtest-dev libvterm-dev
+TEST_PACKAGES  := libgtest-dev libvterm-dev strace
 DEB_PACKAGES   := dpkg-dev file
 BENCH_PACKAGES := python3 dialog whiptail strace
 FUZZ_PACKAGES  := clang-16 libclang-rt-16-dev
