@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -89,6 +90,22 @@ pid_t start_vorna(const ScratchDirectory& scratch, const std::string& keys, cons
 int wait_for(pid_t pid) {
   int status = 0;
   waitpid(pid, &status, 0);
+  return status;
+}
+
+// The exit status, or nothing when the program is still running after
+// `limit` (it is killed then).
+std::optional<int> wait_at_most(pid_t pid, std::chrono::seconds limit) {
+  const auto end = std::chrono::steady_clock::now() + limit;
+  int status = 0;
+  while (waitpid(pid, &status, WNOHANG) == 0) {
+    if (std::chrono::steady_clock::now() > end) {
+      kill(pid, SIGKILL);
+      waitpid(pid, &status, 0);
+      return std::nullopt;
+    }
+    std::this_thread::sleep_for(20ms);
+  }
   return status;
 }
 
@@ -218,6 +235,26 @@ TEST(NodeFileE2e, TheFileSizeLimitIsADiskFullAndTheFileIsPutBack) {
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
   EXPECT_NE(scratch.read("out").find("Disk full"), std::string::npos);
   EXPECT_EQ(scratch.read("NODES/NODE1.RA"), before);
+}
+
+// A FIFO that nobody writes is a device that never gets ready: the settings
+// error screen for vorna.cfg, Device timeout for VORNA.DAT, after a bounded
+// wait and never for ever.
+TEST(NodeFileE2e, AFifoInPlaceOfAFileIsADeviceThatTimesOut) {
+  for (const char* fifo : {"vorna.cfg", "VORNA.DAT"}) {
+    SCOPED_TRACE(fifo);
+    ScratchDirectory scratch;
+    scratch.configure("Y");
+    std::filesystem::remove(scratch.path() / fifo);
+    ASSERT_EQ(mkfifo((scratch.path() / fifo).c_str(), 0644), 0);
+    auto status = wait_at_most(start_vorna(scratch, keys_for({"Back soon"}), ""), 20s);
+    ASSERT_TRUE(status.has_value()) << "still waiting on the FIFO";
+    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0);
+    const std::string expected =
+        std::string(fifo) == "vorna.cfg" ? "NOT FOUND OR INCORRECTLY CONFIGURED" : "Device timeout";
+    EXPECT_NE(scratch.read("out").find(expected), std::string::npos) << scratch.read("out");
+    EXPECT_FALSE(scratch.exists("NODES/NODE1.RA"));
+  }
 }
 
 }  // namespace
