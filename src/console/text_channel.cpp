@@ -234,8 +234,12 @@ void put_back(Console& console, const TextChannel& channel, std::size_t stored) 
     }
   }
   if (stored > 0 && files.sync(channel.handle) != HostStatus::ok) {
-    console.after_notes.push_back(
-        put_back_note(channel, from, std::int64_t(stored), "the file could not be committed"));
+    console.after_notes.push_back(shown_path(channel.origin.host_path) +
+                                  " was put back after the failure but could not be committed to "
+                                  "disk: a system crash may still leave " +
+                                  std::to_string(stored) +
+                                  " bytes of the unsent message in it from byte " +
+                                  std::to_string(from));
     return;
   }
   platform::FileIdentity named;

@@ -177,8 +177,8 @@ TEST(NodeFileE2e, PersistentWriteErrorsLeaveTheFileAsItWasOrSaySo) {
   } cases[] = {
       {"every write fails", "inject=pwrite64:error=EIO", "Device I/O error", nullptr},
       {"the file's commit never works", "inject=fsync:error=EIO", "Device I/O error",
-       "vorna: NODES/NODE1.RA could not be put back after the failure (the file could not be "
-       "committed)"},
+       "vorna: NODES/NODE1.RA was put back after the failure but could not be committed to disk: "
+       "a system crash may still leave 247 bytes of the unsent message in it from byte 300\n"},
       {"the disk is full", "inject=pwrite64:error=ENOSPC", "Disk full", nullptr},
   };
   for (const auto& row : cases) {
@@ -195,7 +195,7 @@ TEST(NodeFileE2e, PersistentWriteErrorsLeaveTheFileAsItWasOrSaySo) {
     if (row.note == nullptr)
       EXPECT_EQ(err, "");
     else
-      EXPECT_TRUE(err.starts_with(row.note)) << err;
+      EXPECT_EQ(err, row.note);
   }
 }
 
