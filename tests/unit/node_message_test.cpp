@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <new>
 
 #include "console/text_channel.h"
 #include "support/file_scene.h"
@@ -246,6 +247,18 @@ TEST(NodeMessage, AFailureRemovesANodeFileItCreated) {
   EXPECT_TRUE(write_message(s, {"nodes", ""}, {}, 1));
   EXPECT_TRUE(s.t.streams.output.starts_with("\r\nDevice I/O error"));
   EXPECT_FALSE(testing::file_exists(s.dir / "nodes/NODE1.RA"));
+}
+
+// Not only the program's own errors: anything that escapes once the node
+// file is open (here a failed allocation) puts it back as well.
+TEST(NodeMessage, AnyFailureAfterTheOpenPutsTheFileBack) {
+  FileScene s;
+  ::mkdir((s.dir / "nodes").c_str(), 0777);
+  s.host.before(HostCall::write_at, [] { throw std::bad_alloc(); });
+  EXPECT_THROW(nodemsg::write_node_message(s.c, {"nodes", ""}, lines_of({{1, "Hi"}}), 1),
+               std::bad_alloc);
+  EXPECT_FALSE(testing::file_exists(s.dir / "nodes/NODE1.RA"));
+  EXPECT_TRUE(s.c.channels.open.empty());
 }
 
 TEST(NodeMessage, ADirectoryOfTheNodeFileNameIsRefused) {
