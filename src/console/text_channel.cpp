@@ -136,6 +136,9 @@ HostStatus find_append_position(Console& console, TextChannel& channel) {
   if (status != HostStatus::ok) return status;
   channel.file_offset = origin.size;
   if (origin.size == 0) return HostStatus::ok;
+  // Another sender got the lock on the file we made and wrote first: the
+  // file is theirs as much as ours, never to be removed by us.
+  origin.created = false;
 
   origin.tail_offset = std::max<std::int64_t>(0, origin.size - std::int64_t{kAppendScanSize});
   std::array<char, kAppendScanSize> tail{};

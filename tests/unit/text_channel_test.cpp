@@ -399,6 +399,17 @@ TEST_F(ChannelTest, PutBackGoesToTheFileWrittenNotToTheNameAndKeepsOthersBytes) 
             "it still holds 3 bytes of the unsent message from byte 3");
 }
 
+// Another sender locked the file we had just made and wrote first: a
+// failure of ours must not remove it with their message.
+TEST_F(ChannelTest, AFileWeMadeButAnotherWroteFirstIsNotRemoved) {
+  host.before(HostCall::lock, [&] { write_file(dir / "NODE.RA", "theirs"); });
+  console::open_append(c, 2, "NODE.RA");
+  console::write_text_line(c, 2, "X");
+  host.fail(HostCall::write_at, HostStatus::device_error, host.calls(HostCall::write_at) + 1);
+  EXPECT_EQ(error_of([&] { console::close_channel(c, 2); }), 57);
+  EXPECT_EQ(read_file(dir / "NODE.RA"), "theirs");
+}
+
 // A FIFO is a device: read as the stream it is, never waited on for ever.
 TEST_F(ChannelTest, ReadsAFifoAsTheDeviceItIs) {
   ASSERT_EQ(::mkfifo((dir / "fed").c_str(), 0644), 0);
