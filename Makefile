@@ -11,7 +11,7 @@ FUZZ_TIME  ?= 60
 BENCH_RUNS ?= 15
 
 BUILD_PACKAGES := cmake g++ make pkg-config libncurses-dev ncurses-base ncurses-term
-TEST_PACKAGES  := libgtest-dev libvterm-dev strace
+TEST_PACKAGES  := libgtest-dev libvterm-dev
 DEB_PACKAGES   := dpkg-dev file
 BENCH_PACKAGES := python3 dialog whiptail strace
 FUZZ_PACKAGES  := clang-16 libclang-rt-16-dev
@@ -29,6 +29,9 @@ build: deps
 
 run: build
 	@tools/run-demo $(BUILD)/vorna
+
+# The node file tests slow down and fail the program's system calls with strace.
+TEST_PACKAGES += strace
 
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
