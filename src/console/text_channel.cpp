@@ -132,6 +132,8 @@ void release_channel(Console& console, int number) {
 HostStatus find_append_position(Console& console, TextChannel& channel) {
   auto& files = console.host.files;
   AppendOrigin& origin = channel.origin;
+  origin.tail_offset = 0;
+  origin.tail.clear();
   HostStatus status = files.size(channel.handle, origin.size);
   if (status != HostStatus::ok) return status;
   channel.file_offset = origin.size;
@@ -259,14 +261,26 @@ void abandon(Console& console, TextChannel& channel) {
   console.host.files.close(channel.handle);
 }
 
+// A program that writes without the lock may have added to the file (or
+// emptied it) since the open: the append position is then worked out anew,
+// so that nothing it wrote is overwritten and no gap is left.
+HostStatus find_append_position_again(Console& console, TextChannel& channel) {
+  std::int64_t now = 0;
+  HostStatus status = console.host.files.size(channel.handle, now);
+  if (status != HostStatus::ok || now == channel.origin.size) return status;
+  return find_append_position(console, channel);
+}
+
 // Hands all the waiting lines to the file in one write, then commits it,
 // as closing a file on DOS did. On a failure the file is put back while
 // the lock is still held; the host status says what failed.
 HostStatus write_out(Console& console, TextChannel& channel) {
   auto& files = console.host.files;
   std::size_t written = 0;
-  HostStatus status = files.write_at(channel.handle, channel.file_offset, channel.waiting.data(),
-                                     channel.waiting.size(), written);
+  HostStatus status = find_append_position_again(console, channel);
+  if (status == HostStatus::ok)
+    status = files.write_at(channel.handle, channel.file_offset, channel.waiting.data(),
+                            channel.waiting.size(), written);
   if (status == HostStatus::ok && written != channel.waiting.size()) status = HostStatus::disk_full;
   if (status == HostStatus::ok) status = files.sync(channel.handle);
   if (status != HostStatus::ok) put_back(console, channel, written);

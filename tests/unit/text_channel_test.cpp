@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <climits>
+#include <cstring>
 #include <filesystem>
 #include <thread>
 
@@ -397,6 +398,30 @@ TEST_F(ChannelTest, PutBackGoesToTheFileWrittenNotToTheNameAndKeepsOthersBytes) 
   EXPECT_EQ(c.after_notes.at(0),
             "NODE.RA could not be put back after the failure (another program wrote behind it): "
             "it still holds 3 bytes of the unsent message from byte 3");
+}
+
+// A program that takes no lock writes between our open and our close.
+TEST_F(ChannelTest, WhatAnUnlockedWriterDidMeanwhileIsAppendedBehind) {
+  const struct {
+    const char* label;
+    int flags;
+    const char* bytes;
+    const char* after;
+  } cases[] = {
+      {"appended", O_WRONLY | O_APPEND, "theirs\x1A", "oldtheirsX\r\n"},
+      {"emptied", O_WRONLY | O_TRUNC, "", "X\r\n"},
+  };
+  for (const auto& row : cases) {
+    SCOPED_TRACE(row.label);
+    write_file(dir / "NODE.RA", "old");
+    console::open_append(c, 2, "NODE.RA");
+    console::write_text_line(c, 2, "X");
+    int fd = ::open((dir / "NODE.RA").c_str(), row.flags);
+    ASSERT_EQ(::write(fd, row.bytes, std::strlen(row.bytes)), ssize_t(std::strlen(row.bytes)));
+    ::close(fd);
+    console::close_channel(c, 2);
+    EXPECT_EQ(read_file(dir / "NODE.RA"), row.after);
+  }
 }
 
 // Another sender locked the file we had just made and wrote first: a
