@@ -34,6 +34,9 @@ build: deps
 run: build
 	@tools/run-demo $(BUILD)/vorna
 
+# The node file tests slow down and fail the program's system calls with strace.
+TEST_PACKAGES += strace
+
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 

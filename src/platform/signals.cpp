@@ -175,6 +175,10 @@ void install_signal_handlers() {
   // which is ignored like any other; it must not kill the program with the
   // terminal still in raw mode.
   install(SIGPIPE, SIG_IGN, 0);
+  // Past the file size limit (ulimit -f) a write fails with EFBIG, reported
+  // as a full disk, and the node file is put back; the signal would kill
+  // the program with half a message in the file.
+  install(SIGXFSZ, SIG_IGN, 0);
   for (int signal : kCrashSignals) install(signal, restore_and_reraise, SA_RESETHAND | SA_NODEFER);
 }
 

@@ -14,7 +14,8 @@ namespace vorna::platform {
 // Installs the recording handlers for SIGINT, the ending signals (SIGTERM,
 // SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGXCPU, SIGVTALRM, SIGPROF),
 // SIGWINCH, SIGTSTP and SIGCONT, the emergency restore for the crash
-// signals (SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT), and ignores SIGPIPE.
+// signals (SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT), and ignores SIGPIPE
+// and SIGXFSZ.
 void install_signal_handlers();
 
 // SIGINT arrived since the last call: the break key.
