@@ -18,7 +18,6 @@
 namespace vorna::console {
 namespace {
 
-constexpr int kInputPastEndOfFile = 62;
 constexpr int kTabStop = 8;
 
 bool is_word_byte(std::uint8_t byte) {
@@ -276,7 +275,7 @@ std::string read_line(Console& console, std::string_view prompt, std::source_loc
     if (!key) {
       if (!e.typed_batch.empty()) place_batch(console, e);
       leave_at_end(console, e);
-      raise_error(kInputPastEndOfFile, where);
+      raise_error(kInputPastEnd, where);
     }
     auto effect = key_effect(*key);
     if (effect.action == KeyAction::type) {

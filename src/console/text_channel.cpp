@@ -19,24 +19,6 @@ constexpr char kCtrlZ = 0x1A;
 constexpr char kCr = 0x0D;
 constexpr char kLf = 0x0A;
 
-enum Error : int {
-  kOutOfMemory = 7,
-  kOutOfStringSpace = 14,
-  kDeviceTimeout = 24,
-  kBadNameOrNumber = 52,
-  kFileNotFound = 53,
-  kBadFileMode = 54,
-  kAlreadyOpen = 55,
-  kDeviceIoError = 57,
-  kDiskFull = 61,
-  kInputPastEnd = 62,
-  kBadFileName = 64,
-  kTooManyFiles = 67,
-  kPermissionDenied = 70,
-  kAccessError = 75,
-  kPathNotFound = 76,
-};
-
 struct StatusError {
   HostStatus status;
   int number;
@@ -47,7 +29,7 @@ struct StatusError {
 constexpr std::array<StatusError, 6> kInputOpenErrors{{
     {HostStatus::no_directory, kPathNotFound},
     {HostStatus::lock_violation, kPermissionDenied},
-    {HostStatus::access_denied, kAccessError},
+    {HostStatus::access_denied, kPathFileAccessError},
     {HostStatus::device_error, kDeviceIoError},
     {HostStatus::name_too_long, kBadFileName},
     {HostStatus::other, kFileNotFound},
@@ -61,14 +43,14 @@ constexpr std::array<StatusError, 8> kAppendOpenErrors{{
     {HostStatus::disk_full, kTooManyFiles},
     {HostStatus::device_error, kDeviceIoError},
     {HostStatus::name_too_long, kBadFileName},
-    {HostStatus::other, kAccessError},
+    {HostStatus::other, kPathFileAccessError},
 }};
 
 constexpr std::array<StatusError, 4> kReadErrors{{
     {HostStatus::lock_violation, kPermissionDenied},
     {HostStatus::not_ready, kDeviceTimeout},
     {HostStatus::device_error, kDeviceIoError},
-    {HostStatus::other, kAccessError},
+    {HostStatus::other, kPathFileAccessError},
 }};
 
 constexpr std::array<StatusError, 5> kWriteErrors{{
@@ -76,7 +58,7 @@ constexpr std::array<StatusError, 5> kWriteErrors{{
     {HostStatus::lock_violation, kPermissionDenied},
     {HostStatus::read_only_fs, kPermissionDenied},
     {HostStatus::device_error, kDeviceIoError},
-    {HostStatus::other, kAccessError},
+    {HostStatus::other, kPathFileAccessError},
 }};
 
 template <std::size_t N>
@@ -88,14 +70,14 @@ int error_for(const std::array<StatusError, N>& table, HostStatus status) {
 
 TextChannel& channel_for(Console& console, int number, std::source_location where) {
   auto found = console.channels.open.find(number);
-  if (found == console.channels.open.end()) raise_error(kBadNameOrNumber, where);
+  if (found == console.channels.open.end()) raise_error(kBadFileNameOrNumber, where);
   return found->second;
 }
 
 void check_free_number(const Console& console, int number, std::string_view name,
                        std::source_location where) {
-  if (number < 1 || number > 255 || name.empty()) raise_error(kBadNameOrNumber, where);
-  if (console.channels.open.contains(number)) raise_error(kAlreadyOpen, where);
+  if (number < 1 || number > 255 || name.empty()) raise_error(kBadFileNameOrNumber, where);
+  if (console.channels.open.contains(number)) raise_error(kFileAlreadyOpen, where);
 }
 
 DosName resolve_or_raise(const Console& console, std::string_view name,
@@ -359,7 +341,7 @@ void open_append(Console& console, int number, std::string_view name, std::sourc
   check_free_number(console, number, name, where);
   DosName resolved = resolve_or_raise(console, name, where);
   for (const auto& [open_number, open_channel] : console.channels.open)
-    if (open_channel.name == resolved.full_name) raise_error(kAlreadyOpen, where);
+    if (open_channel.name == resolved.full_name) raise_error(kFileAlreadyOpen, where);
 
   auto& files = console.host.files;
   TextChannel channel;

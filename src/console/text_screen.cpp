@@ -13,7 +13,6 @@
 namespace vorna::console {
 namespace {
 
-constexpr int kIllegalFunctionCall = 5;
 constexpr int kTabWidth = 8;
 constexpr int kLabelFieldWidth = 8;
 

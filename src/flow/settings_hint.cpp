@@ -9,13 +9,13 @@
 
 #include "console/console.h"
 #include "console/dos_names.h"
+#include "console/errors.h"
 
 namespace vorna::flow {
 namespace {
 
 using platform::HostStatus;
 
-constexpr int kInputPastEnd = 62;
 constexpr char kCtrlZ = 0x1A;
 // Two settings lines fit many times over; more is never read for them.
 constexpr std::size_t kLookedAt = 4096;
@@ -67,7 +67,7 @@ std::optional<std::string> hint_from_data(const std::string& name, const std::st
   if (has_lf && !has_cr)
     return name + " has Unix line ends (LF); vorna reads DOS lines (CR LF). Convert it with: " +
            "sed -i 's/$/\\r/' " + name;
-  if (error_number == kInputPastEnd)
+  if (error_number == console::kInputPastEnd)
     return name + " holds one line; a second one, the pause switch (Y or N), must follow";
   return std::nullopt;
 }

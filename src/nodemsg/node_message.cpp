@@ -14,7 +14,6 @@ namespace {
 
 constexpr int kNodeChannel = 2;
 constexpr int kPauseChannel = 3;
-constexpr int kOutOfStringSpace = 14;
 
 // The BBS's colour code: Ctrl-K, "[", background and foreground digit.
 #define COLOUR(digits) "\x0B[" digits
@@ -95,7 +94,7 @@ void write_node_message(console::Console& console, const Settings& settings,
     try {
       write_message(console, lines, pause_code);
     } catch (const std::bad_alloc&) {
-      console::raise_error(kOutOfStringSpace);
+      console::raise_error(console::kOutOfStringSpace);
     }
     console::end_program(console);
   } catch (...) {
