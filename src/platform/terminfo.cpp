@@ -119,6 +119,8 @@ std::optional<Terminfo> Terminfo::from_database(const char* term_type, int fd, i
   TERMINAL* previous = cur_term;
   status = 0;
   if (setupterm(term_type, fd, &status) != OK) {
+    // A hard-copy entry is loaded and made current although it is refused.
+    if (cur_term != previous && cur_term != nullptr) del_curterm(cur_term);
     set_curterm(previous);
     return std::nullopt;
   }
