@@ -50,7 +50,7 @@ BoxRows box_rows(const MenuLayout& layout) {
     box.rows[0] = style->top;
     box.rows[kBoxRowCount - 1] = style->bottom;
   }
-  for (int entry = 0; entry < kEntryCount; ++entry)
+  for (std::size_t entry = 0; entry < kEntryTexts.size(); ++entry)
     box.rows[entry + 1] = box.side + std::string(kEntryTexts[entry]) + box.side;
   return box;
 }
@@ -64,7 +64,7 @@ void draw_menu_box(console::Console& console, const MenuLayout& layout) {
   for (int i = 0; i < kBoxRowCount; ++i) {
     console::move_cursor(console, round_sum(layout.top_row, i), column);
     console::set_colour(console, foreground, background);
-    console::print_line(console, box.rows[i]);
+    console::print_line(console, box.rows[static_cast<std::size_t>(i)]);
   }
 }
 

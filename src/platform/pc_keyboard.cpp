@@ -25,7 +25,7 @@ constexpr std::array<std::uint8_t, 128> make_ascii_scans() {
   row("asdfghjkl;'`", "ASDFGHJKL:\"~", 0x1E);
   row("\\zxcvbnm,./", "|ZXCVBNM<>?", 0x2B);
   scans[' '] = 0x39;
-  for (int ctrl = 0x01; ctrl <= 0x1A; ++ctrl) scans[ctrl] = scans['a' + ctrl - 1];
+  for (std::size_t ctrl = 0x01; ctrl <= 0x1A; ++ctrl) scans[ctrl] = scans['a' + ctrl - 1];
   scans[0x1C] = 0x2B;  // Ctrl-backslash
   scans[0x1D] = 0x1B;  // Ctrl-]
   scans[0x1E] = 0x07;  // Ctrl-^ (Ctrl-6)

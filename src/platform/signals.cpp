@@ -179,7 +179,8 @@ void install_signal_handlers() {
   // as a full disk, and the node file is put back; the signal would kill
   // the program with half a message in the file.
   install(SIGXFSZ, SIG_IGN, 0);
-  for (int signal : kCrashSignals) install(signal, restore_and_reraise, SA_RESETHAND | SA_NODEFER);
+  for (int signal : kCrashSignals)
+    install(signal, restore_and_reraise, static_cast<int>(SA_RESETHAND | SA_NODEFER));
 }
 
 bool take_break_signal() { return take(g_break); }

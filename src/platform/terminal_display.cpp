@@ -172,9 +172,11 @@ TerminalDisplay::Capabilities TerminalDisplay::read_capabilities(const Terminfo&
   else if (has_colour && colours >= 8)
     caps.depth = ColourDepth::eight;
   if (caps.depth != ColourDepth::none) {
-    int foregrounds = caps.depth == ColourDepth::sixteen ? 16 : 8;
-    for (int n = 0; n < foregrounds; ++n) caps.setaf[n] = t.format("setaf", n);
-    for (int n = 0; n < 8; ++n) caps.setab[n] = t.format("setab", n);
+    const std::size_t foregrounds = caps.depth == ColourDepth::sixteen ? 16 : 8;
+    for (std::size_t n = 0; n < foregrounds; ++n)
+      caps.setaf[n] = t.format("setaf", static_cast<int>(n));
+    for (std::size_t n = 0; n < caps.setab.size(); ++n)
+      caps.setab[n] = t.format("setab", static_cast<int>(n));
   }
 
   // acsc lists pairs: the VT100 character, then what this terminal sends for it.
@@ -534,8 +536,8 @@ void TerminalDisplay::note_style_change(bool changed) {
 }
 
 TerminalDisplay::Pen TerminalDisplay::pen_for(std::uint8_t attribute) const {
-  int fg = attribute & 0x0F;
-  int bg = (attribute >> 4) & 0x07;
+  const std::size_t fg = attribute & 0x0Fu;
+  const std::size_t bg = (attribute >> 4) & 0x07u;
   Pen pen;
   pen.blink = (attribute & 0x80) != 0 && !caps_.blink.empty();
   if (caps_.depth == ColourDepth::none) {
@@ -544,7 +546,7 @@ TerminalDisplay::Pen TerminalDisplay::pen_for(std::uint8_t attribute) const {
     return pen;
   }
   pen.bg = kAnsiOfPc[bg];
-  int ansi = kAnsiOfPc[fg & 0x07];
+  int ansi = kAnsiOfPc[fg & 0x07u];
   if (caps_.depth == ColourDepth::sixteen) {
     pen.fg = ansi + (fg >= 8 ? 8 : 0);
   } else {
