@@ -63,7 +63,8 @@ void check_resolved(const console::DosName& name) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   std::string_view input(reinterpret_cast<const char*>(data), size);
   auto newline = input.find('\n');
-  std::string_view directory_spec = newline == std::string_view::npos ? "" : input.substr(0, newline);
+  std::string_view directory_spec =
+      newline == std::string_view::npos ? "" : input.substr(0, newline);
   std::string_view name = newline == std::string_view::npos ? input : input.substr(newline + 1);
   auto directory = directory_from(directory_spec);
   // A host directory may be called anything; the checks below hold for the

@@ -36,13 +36,13 @@ std::vector<Chunk> chunks_from(const std::uint8_t* data, std::size_t size) {
 
 // An xterm's own key strings, as terminfo hands them over.
 std::vector<TerminalKeyString> xterm_keys() {
-  return {{"\x1bOA", KeyName::up},        {"\x1bOB", KeyName::down},
-          {"\x1bOC", KeyName::right},     {"\x1bOD", KeyName::left},
-          {"\x1bOH", KeyName::home},      {"\x1bOF", KeyName::end},
-          {"\x1b[2~", KeyName::insert},   {"\x1b[3~", KeyName::del},
-          {"\x1b[5~", KeyName::page_up},  {"\x1b[6~", KeyName::page_down},
-          {"\x1bOP", KeyName::f1},        {"\x1b[24~", KeyName::f12},
-          {"\x1b[Z", KeyName::back_tab},  {"\x1b[1;5D", KeyName::left, kCtrl}};
+  return {{"\x1bOA", KeyName::up},       {"\x1bOB", KeyName::down},
+          {"\x1bOC", KeyName::right},    {"\x1bOD", KeyName::left},
+          {"\x1bOH", KeyName::home},     {"\x1bOF", KeyName::end},
+          {"\x1b[2~", KeyName::insert},  {"\x1b[3~", KeyName::del},
+          {"\x1b[5~", KeyName::page_up}, {"\x1b[6~", KeyName::page_down},
+          {"\x1bOP", KeyName::f1},       {"\x1b[24~", KeyName::f12},
+          {"\x1b[Z", KeyName::back_tab}, {"\x1b[1;5D", KeyName::left, kCtrl}};
 }
 
 using Keys = std::vector<PcKey>;

@@ -83,7 +83,9 @@ void put_glyph(TextScreen& s, std::uint8_t byte) {
   ++s.cursor_column;
 }
 
-bool in_window(const TextScreen& s) { return in_range(s.cursor_row, s.window_top, s.window_bottom); }
+bool in_window(const TextScreen& s) {
+  return in_range(s.cursor_row, s.window_top, s.window_bottom);
+}
 
 void tab(TextScreen& s) {
   do put_glyph(s, 0x20);
@@ -121,6 +123,8 @@ void clear_model(TextScreen& s) {
 // The control bytes the screen acts on while the line editor is not running.
 bool interpret_control(Console& console, std::uint8_t byte) {
   auto& s = console.screen;
+  // One control byte a line: the table it is.
+  // clang-format off
   switch (byte) {
     case 0x07: ring_bell(console); return true;
     case 0x09: tab(s); return true;
@@ -134,8 +138,8 @@ bool interpret_control(Console& console, std::uint8_t byte) {
     case 0x1F: if (in_window(s) && s.cursor_row < s.window_bottom) ++s.cursor_row; return true;
     default: return false;
   }
+  // clang-format on
 }
-
 
 }  // namespace
 
@@ -246,6 +250,7 @@ void place_cursor(Console& console, int row, int column) {
 void set_cursor_style(Console& console, CursorStyle style) {
   touch(console);
   auto& s = console.screen;
+  // clang-format off
   switch (style) {
     case CursorStyle::hidden: s.cursor_look = platform::CursorLook::hidden; break;
     case CursorStyle::underline: s.cursor_look = platform::CursorLook::underline; break;
@@ -255,6 +260,7 @@ void set_cursor_style(Console& console, CursorStyle style) {
                                        : platform::CursorLook::hidden;
       break;
   }
+  // clang-format on
 }
 
 void toggle_label_line(Console& console) {

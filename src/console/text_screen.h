@@ -51,7 +51,8 @@ void start_text_screen(Console& console);
 void clear_screen(Console& console);
 void set_colour(Console& console, std::optional<int> fg, std::optional<int> bg = std::nullopt,
                 std::source_location where = std::source_location::current());
-void move_cursor(Console& console, int row, int column, std::optional<int> visibility = std::nullopt,
+void move_cursor(Console& console, int row, int column,
+                 std::optional<int> visibility = std::nullopt,
                  std::source_location where = std::source_location::current());
 void print_line(Console& console, std::string_view text);
 void write_text(Console& console, std::string_view text);
