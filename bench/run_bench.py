@@ -295,15 +295,25 @@ def finish_run(program, run):
         program.add("uss_kib", max(run.uss_kib))
 
 
+def first_frame(program, run, marker, keys=("frame_ms", "frame_bytes")):
+    """Records the time and the bytes of the program's first frame; False when it never came."""
+    shown = run.wait_marker(marker)
+    if shown is None:
+        program.notes.add("no frame showing %r" % marker)
+        return False
+    program.add(keys[0], ms(shown, run.exec_time))
+    program.add(keys[1], len(run.output))
+    program.first_frame = bytes(run.output)
+    return True
+
+
 def reach_menu(program, run, typed):
     """Start-up screen, the two lines, the empty line; True at the menu."""
-    started = run.wait_marker(START_MARKER)
-    if started is None or not run.in_raw_mode():
-        program.notes.add("start-up screen not seen")
+    if not first_frame(program, run, START_MARKER):
         return False
-    program.add("frame_ms", ms(started, run.exec_time))
-    program.add("frame_bytes", len(run.output))
-    program.first_frame = bytes(run.output)
+    if not run.in_raw_mode():
+        program.notes.add("start-up screen shown in canonical mode")
+        return False
     run.sample_memory()
     for line in LINES:
         typed(line + b"\r")
@@ -335,6 +345,12 @@ def move_bar(program, run):
     run.sample_memory()
 
 
+def resize_redraw(program, run):
+    before = len(run.output)
+    run.resize(RESIZED_ROWS, RESIZED_COLUMNS)
+    program.add("resize_bytes", run.wait_response(before))
+
+
 def vorna_typical_run(program, workdir, env):
     """The whole run a sysop makes; returns the bytes it appended to the node file."""
     node = os.path.join(workdir, "NODES", "NODE2.RA")
@@ -363,9 +379,7 @@ def vorna_resize_run(program, workdir, env):
     try:
         # Lines typed in one piece: only the redraw is counted here.
         if reach_menu(Program("", [], ""), run, run.type_at_once):
-            before = len(run.output)
-            run.resize(RESIZED_ROWS, RESIZED_COLUMNS)
-            program.add("resize_bytes", run.wait_response(before))
+            resize_redraw(program, run)
     finally:
         run.finish()
 
@@ -373,19 +387,13 @@ def vorna_resize_run(program, workdir, env):
 def peer_menu_run(program, workdir, env):
     run = Run(program.argv, workdir, env)
     try:
-        shown = run.wait_marker(MENU_MARKER)
-        if shown is None:
-            program.notes.add("menu not seen")
+        if not first_frame(program, run, MENU_MARKER, ("menu_ms", "menu_bytes")):
             return
-        program.add("menu_ms", ms(shown, run.exec_time))
-        program.add("menu_bytes", len(run.output))
         run.sample_memory()
         if not idle_in_menu(program, run):
             return
         move_bar(program, run)
-        before = len(run.output)
-        run.resize(RESIZED_ROWS, RESIZED_COLUMNS)
-        program.add("resize_bytes", run.wait_response(before))
+        resize_redraw(program, run)
     finally:
         finish_run(program, run)
 
@@ -394,12 +402,7 @@ def peer_input_run(program, workdir, env):
     argv = [program.argv[0], "--inputbox", INPUT_PROMPT, "8", "60"]
     run = Run(argv, workdir, env)
     try:
-        shown = run.wait_marker(INPUT_PROMPT)
-        if shown is None:
-            program.notes.add("--inputbox not seen")
-            return
-        program.add("frame_ms", ms(shown, run.exec_time))
-        program.add("frame_bytes", len(run.output))
+        first_frame(program, run, INPUT_PROMPT)
     finally:
         run.finish()
 
@@ -409,12 +412,8 @@ def floor_run(program, workdir, env):
     prepare_node_file(node)
     run = Run(program.argv + [node, os.path.join(workdir, "message.bin")], workdir, env)
     try:
-        shown = run.wait_marker(START_MARKER)
-        if shown is None:
-            program.notes.add("frame not seen")
+        if not first_frame(program, run, START_MARKER):
             return
-        program.add("frame_ms", ms(shown, run.exec_time))
-        program.add("frame_bytes", len(run.output))
         run.sample_memory()
         pressed = run.send(b"\r")
         program.add("enter_ms", ms(run.wait_exit(), pressed))
