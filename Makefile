@@ -12,12 +12,16 @@ BENCH_RUNS ?= 15
 BENCH_BUILD ?= build-bench
 
 BUILD_PACKAGES := cmake g++ make pkg-config libncurses-dev ncurses-base ncurses-term
-TEST_PACKAGES  := libgtest-dev libvterm-dev
+TEST_PACKAGES  := libgtest-dev libvterm-dev locales strace
 DEB_PACKAGES   := dpkg-dev file
 BENCH_PACKAGES := python3 dialog whiptail strace gcc binutils
 FUZZ_PACKAGES  := clang-16 libclang-rt-16-dev
+FORMAT_PACKAGES := clang-format
 
-.PHONY: all deps test-deps build run test install deb bench fuzz clean
+# Every C and C++ file of the project, as git knows them.
+FORMAT_FILES = $(shell git ls-files '*.cpp' '*.h' '*.c')
+
+.PHONY: all deps test-deps build run test install deb bench fuzz format format-check ci clean
 
 all: build
 
@@ -31,6 +35,9 @@ build: deps
 run: build
 	@tools/run-demo $(BUILD)/vorna
 
+# The node file tests slow down and fail the program's system calls with strace.
+TEST_PACKAGES += strace
+
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
@@ -40,10 +47,14 @@ install: deps
 	cmake --build $(BUILD) -j $(JOBS)
 	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --strip
 
-# The Debian package, built in its own tree without the tests.
+# The Debian package, built in its own tree without the tests, linked
+# dynamically and hardened with Debian's own build flags.
+DEB_FLAGS = DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --get
 deb: deps
 	@tools/ensure-deps $(DEB_PACKAGES)
-	cmake -S . -B $(DEB_BUILD) -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr -DVORNA_TESTS=OFF $(CMAKE_ARGS)
+	cmake -S . -B $(DEB_BUILD) -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr -DVORNA_TESTS=OFF $(CMAKE_ARGS) \
+	  -DVORNA_STATIC=OFF -DCMAKE_CXX_FLAGS="$$($(DEB_FLAGS) CPPFLAGS) $$($(DEB_FLAGS) CXXFLAGS)" \
+	  -DCMAKE_EXE_LINKER_FLAGS="$$($(DEB_FLAGS) LDFLAGS)"
 	cmake --build $(DEB_BUILD) -j $(JOBS)
 	cd $(DEB_BUILD) && cpack -G DEB
 	@ls $(DEB_BUILD)/*.deb
@@ -69,6 +80,19 @@ fuzz: deps
 	cmake -S fuzz -B $(FUZZ_BUILD) -DCMAKE_CXX_COMPILER=clang++-16 -DCMAKE_BUILD_TYPE=RelWithDebInfo
 	cmake --build $(FUZZ_BUILD) -j $(JOBS)
 	fuzz/run-all $(FUZZ_BUILD) $(FUZZ_TIME)
+
+# Formats the sources as .clang-format says; format-check only reports.
+format:
+	@tools/ensure-deps $(FORMAT_PACKAGES)
+	clang-format -i $(FORMAT_FILES)
+
+format-check:
+	@tools/ensure-deps $(FORMAT_PACKAGES)
+	clang-format --dry-run --Werror $(FORMAT_FILES)
+
+# What CI runs on a clean clone, here.
+ci:
+	.ci/run
 
 clean:
 	rm -rf $(BUILD) build-*

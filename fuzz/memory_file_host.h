@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -67,6 +68,15 @@ class MemoryFileHost final : public platform::FileHost {
     bytes = static_cast<std::int64_t>(file(handle).size());
     return Status::ok;
   }
+  Status identify(platform::HostHandle handle, platform::FileIdentity& identity) override {
+    return identify_path(handles_.at(handle), identity);
+  }
+  Status identify_path(const std::string& path, platform::FileIdentity& identity) override {
+    if (!files.count(path)) return Status::not_found;
+    identity = {0, std::hash<std::string>{}(path), true};
+    return Status::ok;
+  }
+  Status lock(platform::HostHandle) override { return Status::ok; }
   Status truncate(platform::HostHandle handle, std::int64_t length) override {
     file(handle).resize(static_cast<std::size_t>(length));
     return Status::ok;

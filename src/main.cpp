@@ -5,14 +5,19 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
 #include <memory>
+#include <optional>
+#include <vector>
 
+#include "command_line.h"
 #include "console/console.h"
 #include "console/program_end.h"
 #include "flow/run_program.h"
 #include "platform/byte_key_source.h"
 #include "platform/file_host.h"
+#include "platform/locale_codeset.h"
 #include "platform/memory_display.h"
 #include "platform/signals.h"
 #include "platform/std_streams.h"
@@ -46,32 +51,60 @@ bool run_to_end(console::Console& console) {
 }
 
 std::unique_ptr<platform::TerminalDisplay> open_terminal_display(
-    const platform::TtySession* session) {
-  if (session == nullptr) return nullptr;
-  return platform::TerminalDisplay::open(session->fd(), {.utf8 = platform::locale_uses_utf8()});
+    const platform::TtySession* session, const std::optional<platform::Terminfo>& terminfo) {
+  if (session == nullptr || !terminfo) return nullptr;
+  return platform::TerminalDisplay::open(session->fd(), *terminfo);
 }
 
 // Keys come from the terminal when standard input is the console, else as
-// the bytes of standard input.
-std::unique_ptr<platform::KeySource> open_keyboard(const platform::TtySession* session,
-                                                   const platform::StandardStreams& streams) {
+// the bytes of standard input. The terminal types text in the character set
+// it shows.
+std::unique_ptr<platform::KeySource> open_keyboard(
+    const platform::TtySession* session, const platform::StandardStreams& streams,
+    const platform::TerminalDisplay* terminal, const std::optional<platform::Terminfo>& terminfo) {
   if (session && streams.stdin_is_console())
     return std::make_unique<platform::TerminalKeySource>(
-        session->fd(), platform::terminfo_key_strings(session->fd()));
+        session->fd(),
+        terminfo ? platform::terminfo_key_strings(*terminfo)
+                 : std::vector<platform::TerminalKeyString>{},
+        platform::kMaxEscTimeout,
+        terminal ? terminal->charset()
+                 : platform::Charset::for_codeset(platform::locale_codeset()));
   return std::make_unique<platform::ByteKeySource>(STDIN_FILENO);
+}
+
+// Keys typed at a terminal that cannot show the screen would be typed
+// blind: the program says so and ends before anything is read or written.
+void report_blind_terminal() {
+  const char* term = std::getenv("TERM");
+  std::fprintf(stderr,
+               "vorna: TERM=%s cannot place the cursor; vorna needs a full-screen terminal\n",
+               term != nullptr ? term : "");
 }
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+  // --help and --version are answered before the terminal or a file is touched.
+  if (auto status = answer_command_line(argc, argv, stdout)) return *status;
   platform::install_signal_handlers();
-  auto session = platform::TtySession::open();
-  auto terminal = open_terminal_display(session.get());
+  platform::PosixStandardStreams streams;
+  // With keys on standard input the terminal keeps its own modes, so Ctrl-C
+  // typed there still breaks.
+  auto session = platform::TtySession::open(
+      streams.stdin_is_console() ? platform::TtyKeys::taken : platform::TtyKeys::left_alone);
+  std::optional<platform::Terminfo> terminfo;
+  if (session) terminfo = platform::Terminfo::describe(nullptr, session->fd());
+  auto terminal = open_terminal_display(session.get(), terminfo);
   platform::MemoryDisplay model_only;
   platform::Display& display = terminal ? static_cast<platform::Display&>(*terminal) : model_only;
 
-  platform::PosixStandardStreams streams;
-  auto keyboard = open_keyboard(session.get(), streams);
+  if (session && streams.stdin_is_console() && !terminal) {
+    session->restore();
+    report_blind_terminal();
+    return 1;
+  }
+  auto keyboard = open_keyboard(session.get(), streams, terminal.get(), terminfo);
   platform::PosixFileHost files;
   console::Console console({display, *keyboard, files, streams});
 

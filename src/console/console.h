@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "console/key_reader.h"
+#include "console/standard_output.h"
 #include "console/text_channel.h"
 #include "console/text_screen.h"
 #include "platform/display.h"
@@ -33,7 +34,7 @@ struct Console {
   TextScreen screen;
   KeyReader keys;
   ChannelTable channels;
-  bool settings_guard_armed = false;
+  RedirectedOutput redirected;
   // Lines for a Linux user that the PC screen has no place for; main writes
   // them to stderr once the terminal is given back.
   std::vector<std::string> after_notes;

@@ -2,16 +2,14 @@
 
 #include <algorithm>
 
+#include "console/errors.h"
+
 namespace vorna::console {
 namespace {
 
 // Beyond the control bytes: the wildcards, the drive colon anywhere but
 // second, and the bytes DOS keeps for its command line and FCBs.
 constexpr std::string_view kRefusedBytes = "*?:\"+,;=[]|<>";
-
-constexpr int kBadFileName = 64;
-constexpr int kDeviceUnavailable = 68;
-constexpr int kPathNotFound = 76;
 
 bool is_separator(char ch) { return ch == '\\' || ch == '/'; }
 

@@ -12,11 +12,6 @@ namespace {
 using std::chrono::milliseconds;
 using Effect = std::optional<KeyEffect>;
 
-// How long one look of poll_key may give the processor back, and how long
-// a key wait sleeps between looks at the stop flag.
-constexpr milliseconds kPollWait{10};
-constexpr milliseconds kWaitSlice{100};
-
 constexpr KeyEffect act(KeyAction action) { return {action, false}; }
 constexpr KeyEffect act_insert_off(KeyAction action) { return {action, true}; }
 
@@ -138,14 +133,14 @@ std::optional<Key> wait_for_key(Console& console) {
   auto& keyboard = console.host.keyboard;
   for (;;) {
     if (keyboard.stop_requested()) end_program(console);
-    if (auto key = take_waiting(console, kWaitSlice)) return key;
+    if (auto key = take_waiting(console, platform::kWaitForever)) return key;
     if (keyboard.stop_requested()) end_program(console);
     if (keyboard.ended()) {
       if (!console.host.streams.stdin_is_console()) return std::nullopt;
       end_program(console);  // the terminal is gone: no key can ever come
     }
-    // Nothing came: this sends nothing while the model is unchanged, and
-    // redraws the terminal after it was resized.
+    // Woken without a key: a resize or a continue after a stop, whose
+    // redraw this is; an unchanged model sends nothing.
     present_screen(console);
   }
 }
@@ -155,17 +150,19 @@ void discard_waiting_keys(Console& console) {
   console.host.keyboard.discard_waiting();
 }
 
+// The light bar calls this in a busy loop; the look blocks until a key, a
+// resize or a signal comes, so an idle menu sleeps. Woken without a key, it
+// returns no key, and the caller's next call presents what changed.
 std::string poll_key(Console& console) {
   present_screen(console);
   auto& keyboard = console.host.keyboard;
-  milliseconds wait = kPollWait;
   for (;;) {
     if (keyboard.stop_requested()) end_program(console);
     std::optional<Key> key;
     if (console.host.streams.stdin_is_console()) {
-      key = take_waiting(console, wait);
+      key = take_waiting(console, platform::kWaitForever);
       if (!key) {
-        if (keyboard.ended()) end_program(console);
+        if (keyboard.stop_requested() || keyboard.ended()) end_program(console);
         return {};
       }
     } else {
@@ -173,7 +170,7 @@ std::string poll_key(Console& console) {
       if (!key) end_program(console);
     }
     if (key->kind != KeyKind::break_key) return key_string(*key);
-    wait = milliseconds(0);  // the break key counts as no key: look again
+    // The break key counts as no key: look again.
   }
 }
 

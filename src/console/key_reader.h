@@ -61,7 +61,7 @@ struct KeyEffect {
 
 KeyEffect key_effect(const Key& key);
 
-// True when a key waits; it is held for the next read. Never waits long.
+// True when a key waits; it is held for the next read. Never waits.
 bool key_waiting(Console& console);
 
 // Waits for the next key. Ends the program (end_program) when asked to stop
@@ -73,8 +73,10 @@ std::optional<Key> wait_for_key(Console& console);
 void discard_waiting_keys(Console& console);
 
 // The waiting key as a key string: empty, one byte, or 0x00 and the scan
-// code. Presents the screen first; writes nothing. With redirected input it
-// waits for the next byte and ends the program when the input runs out.
+// code. Presents the screen first; writes nothing. On the console it blocks
+// until a key, a resize or a signal comes (empty without a key), so the
+// caller's busy loop costs no wake-ups; with redirected input it waits for
+// the next byte and ends the program when the input runs out.
 std::string poll_key(Console& console);
 
 }  // namespace vorna::console

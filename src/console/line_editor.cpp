@@ -12,12 +12,12 @@
 #include "console/errors.h"
 #include "console/key_reader.h"
 #include "console/program_end.h"
+#include "console/standard_output.h"
 #include "console/text_screen.h"
 
 namespace vorna::console {
 namespace {
 
-constexpr int kInputPastEndOfFile = 62;
 constexpr int kTabStop = 8;
 
 bool is_word_byte(std::uint8_t byte) {
@@ -254,7 +254,7 @@ std::string finish_line(Console& console, const LineEditor& e) {
   set_cursor_style(console, CursorStyle::as_set);
   std::string line(reinterpret_cast<const char*>(e.line_bytes.data()),
                    static_cast<std::size_t>(e.line_length));
-  if (!console.screen.stdout_is_console) {
+  if (!stdout_is_console(console)) {
     write_text(console, line);
     new_line(console);
   }
@@ -275,7 +275,7 @@ std::string read_line(Console& console, std::string_view prompt, std::source_loc
     if (!key) {
       if (!e.typed_batch.empty()) place_batch(console, e);
       leave_at_end(console, e);
-      raise_error(kInputPastEndOfFile, where);
+      raise_error(kInputPastEnd, where);
     }
     auto effect = key_effect(*key);
     if (effect.action == KeyAction::type) {

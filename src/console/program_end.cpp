@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "console/console.h"
+#include "console/standard_output.h"
 
 namespace vorna::console {
 namespace {
@@ -13,17 +14,6 @@ constexpr std::string_view kCrLf = "\r\n";
 constexpr std::string_view kModuleName = "VORNAV1 ";
 constexpr auto kPauseBeforeKeyWait = std::chrono::milliseconds(250);
 
-// Standard output as plain bytes; on the console they go through the screen
-// model as a teletype, so the screen stays one model.
-void write_standard_output(Console& console, std::string_view bytes) {
-  if (console.host.streams.stdout_is_console()) {
-    write_console_output(console, bytes);
-    present_screen(console);
-  } else {
-    console.host.streams.write_stdout(bytes);
-  }
-}
-
 // The report's key wait: drop what was typed, take one key, show nothing.
 void wait_for_any_key(Console& console) {
   auto& keyboard = console.host.keyboard;
@@ -31,7 +21,8 @@ void wait_for_any_key(Console& console) {
   keyboard.discard_waiting();
   present_screen(console);
   while (!keyboard.ended() && !keyboard.stop_requested()) {
-    if (keyboard.take_key(std::chrono::milliseconds(100))) return;
+    if (keyboard.take_key(platform::kWaitForever)) return;
+    present_screen(console);  // woken by a resize or a continue: draw again
   }
 }
 
@@ -70,7 +61,7 @@ void report_fatal_error(Console& console, const ProgramError& error) {
 void end_after_report(Console& console) {
   close_channels_quietly(console);
   auto& streams = console.host.streams;
-  if (streams.stdin_is_console() && streams.stdout_is_console()) {
+  if (streams.stdin_is_console() && stdout_is_console(console)) {
     write_standard_output(console, std::string(kCrLf) + "Hit any key to return to system");
     std::this_thread::sleep_for(kPauseBeforeKeyWait);
     wait_for_any_key(console);

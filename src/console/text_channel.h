@@ -1,6 +1,8 @@
 // Numbered text file channels: lines read from a file through a 512-byte
-// buffer, or lines appended to one. The console owns every open channel
-// until the end of the program; nothing closes one from a destructor.
+// buffer, or lines appended to one. An appended file is locked from the
+// open to the close and gets its new lines in one write at the close, so
+// it holds them all or none. The console owns every open channel until the
+// end of the program; nothing closes one from a destructor.
 #pragma once
 
 #include <array>
@@ -27,7 +29,8 @@ inline constexpr std::size_t kAppendScanSize = 128;
 // taken back out again.
 struct AppendOrigin {
   std::string host_path;
-  bool created = false;          // the open made the file
+  platform::FileIdentity identity;
+  bool created = false;          // the open made the file, and nobody wrote it before us
   std::int64_t size = 0;         // its length before the open
   std::int64_t tail_offset = 0;  // where the bytes read for the append position start
   std::string tail;              // those bytes
@@ -40,9 +43,10 @@ struct TextChannel {
   std::string name;  // the resolved full name
   std::array<char, kChannelBufferSize> buffer{};
   std::size_t count = 0;         // input: bytes the last read put into buffer
-  std::size_t position = 0;      // input: next byte to hand out; append: bytes waiting
+  std::size_t position = 0;      // input: next byte to hand out
   bool has_data = true;          // input: false for good once the data has ended
-  std::int64_t file_offset = 0;  // input: next byte to read; append: where buffer goes
+  std::int64_t file_offset = 0;  // input: next byte to read; append: where the lines go
+  std::string waiting;           // append: the lines written so far, for the close
   AppendOrigin origin;           // append only
 };
 
@@ -61,7 +65,7 @@ std::string read_text_line(Console& console, int number,
 void write_text_line(Console& console, int number, std::string_view text,
                      std::source_location where = std::source_location::current());
 // Writes out what the channel holds, then closes it; a number not open is
-// ignored.
+// ignored. An append channel whose write fails puts its file back first.
 void close_channel(Console& console, int number,
                    std::source_location where = std::source_location::current());
 
@@ -70,14 +74,10 @@ void close_channel(Console& console, int number,
 void close_all_channels(Console& console,
                         std::source_location where = std::source_location::current());
 
-// The origin of open append channel `number`; nullptr when there is none.
-const AppendOrigin* append_origin(const Console& console, int number);
-
-// Lets go of a channel without writing what it holds; never raises.
-void discard_channel(Console& console, int number);
-
-// Puts a file back as its origin says: its old bytes and length, or gone
-// again when the open made it. Never raises; false when the host refused.
-bool put_back_file(Console& console, const AppendOrigin& origin);
+// Lets go of a channel without writing what it holds; an append channel's
+// file is put back as it was found (gone again when the open made it).
+// Never raises; a file that could not be put back is named in the
+// console's notes.
+void abandon_channel(Console& console, int number);
 
 }  // namespace vorna::console

@@ -8,11 +8,11 @@
 
 #include "console/console.h"
 #include "console/errors.h"
+#include "console/standard_output.h"
 
 namespace vorna::console {
 namespace {
 
-constexpr int kIllegalFunctionCall = 5;
 constexpr int kTabWidth = 8;
 constexpr int kLabelFieldWidth = 8;
 
@@ -136,23 +136,6 @@ bool interpret_control(Console& console, std::uint8_t byte) {
   }
 }
 
-// Redirected standard output: bytes go out unchanged but for CR and LF,
-// which each become CR LF.
-void write_redirected(Console& console, std::string_view text) {
-  std::string out;
-  for (char ch : text) {
-    if (ch == '\r' || ch == '\n') {
-      out += "\r\n";
-      console.screen.redirected_column = 0;
-    } else {
-      out += ch;
-      ++console.screen.redirected_column;
-    }
-  }
-  console.host.streams.write_stdout(out);
-}
-
-void new_line_redirected(Console& console) { write_redirected(console, "\r"); }
 
 }  // namespace
 
@@ -170,7 +153,6 @@ void start_text_screen(Console& console) {
     s.cursor_row = s.rows - 1;
     s.scroll_pending = true;
   }
-  s.stdout_is_console = console.host.streams.stdout_is_console();
 }
 
 void clear_screen(Console& console) {
@@ -211,11 +193,8 @@ void move_cursor(Console& console, int row, int column, std::optional<int> visib
 void print_line(Console& console, std::string_view text) {
   auto& s = console.screen;
   auto length = static_cast<int>(text.size());
-  if (!s.stdout_is_console) {
-    int column = s.redirected_column + 1;
-    if (column != 1 && length > s.columns - column + 1) new_line_redirected(console);
-    write_redirected(console, text);
-    new_line_redirected(console);
+  if (!stdout_is_console(console)) {
+    print_line_redirected(console, text, s.columns);
     return;
   }
   touch(console);
@@ -225,14 +204,14 @@ void print_line(Console& console, std::string_view text) {
 }
 
 void write_text(Console& console, std::string_view text) {
-  if (console.screen.stdout_is_console)
+  if (stdout_is_console(console))
     write_on_screen(console, text);
   else
     write_redirected(console, text);
 }
 
 void new_line(Console& console) {
-  if (console.screen.stdout_is_console)
+  if (stdout_is_console(console))
     new_line_on_screen(console);
   else
     new_line_redirected(console);

@@ -36,8 +36,6 @@ struct TextScreen {
   platform::CursorLook cursor_look = platform::CursorLook::hidden;
   bool mode_switch_pending = false;
   bool scroll_pending = false;
-  bool stdout_is_console = true;
-  int redirected_column = 0;  // bytes sent to redirected output since its line end
 
   platform::Cell& cell(int row, int column) { return platform::cell_at(cells, row, column); }
   const platform::Cell& cell(int row, int column) const {

@@ -7,6 +7,7 @@
 #include "console/console.h"
 #include "console/errors.h"
 #include "console/program_end.h"
+#include "flow/settings_hint.h"
 
 namespace vorna::flow {
 namespace {
@@ -40,19 +41,29 @@ void read_settings_file(console::Console& console, nodemsg::Settings& settings) 
   console::close_channel(console, kSettingsChannel);
 }
 
+// The screen's one line stays as it is; the Linux user gets the cause after.
+void note_why_unread(console::Console& console, int error_number) {
+  try {
+    if (auto hint = settings_hint(console, error_number))
+      console.after_notes.push_back(std::move(*hint));
+  } catch (const std::bad_alloc&) {
+  }
+}
+
 }  // namespace
 
 bool load_settings(console::Console& console, nodemsg::Settings& settings) {
   bool read = true;
-  console.settings_guard_armed = true;
+  int error_number = 0;
   try {
     read_settings_file(console, settings);
-  } catch (const console::ProgramError&) {
+  } catch (const console::ProgramError& error) {
     read = false;
+    error_number = error.number;
   } catch (const std::bad_alloc&) {
     read = false;
   }
-  console.settings_guard_armed = false;
+  if (!read) note_why_unread(console, error_number);
   return read;
 }
 

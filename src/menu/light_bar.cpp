@@ -97,8 +97,7 @@ int wrap(const Bar& bar, int row) {
 
 void run_destination_menu(console::Console& console, const MenuLayout& layout,
                           const NodeSender& send_to_node) {
-  BoxRows box;  // the menu's rows, kept until the program ends
-  draw_menu_box(console, layout, box);
+  draw_menu_box(console, layout);
   select_destination(console, layout, send_to_node);
 }
 

@@ -55,12 +55,11 @@ BoxRows box_rows(const MenuLayout& layout) {
   return box;
 }
 
-void draw_menu_box(console::Console& console, const MenuLayout& layout, BoxRows& box) {
-  box = BoxRows{};
+void draw_menu_box(console::Console& console, const MenuLayout& layout) {
   int foreground = round_half_even(layout.foreground);
   int background = round_half_even(layout.background);
   console::set_colour(console, foreground, background);
-  box = box_rows(layout);
+  const BoxRows box = box_rows(layout);
   int column = round_half_even(layout.left_column);
   for (int i = 0; i < kBoxRowCount; ++i) {
     console::move_cursor(console, round_sum(layout.top_row, i), column);

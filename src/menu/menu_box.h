@@ -34,7 +34,7 @@ struct BoxStyle {
 // Styles 1 to 4, in that order.
 const std::array<BoxStyle, 4>& box_styles();
 
-// The rows as drawn; the menu keeps them until the program ends.
+// The rows as drawn.
 struct BoxRows {
   std::string side;
   std::array<std::string, kBoxRowCount> rows;
@@ -44,8 +44,8 @@ struct BoxRows {
 // bare entry texts between empty frame rows.
 BoxRows box_rows(const MenuLayout& layout);
 
-// Builds the rows into `box` and draws them from top_row at left_column, each
-// in foreground on background.
-void draw_menu_box(console::Console& console, const MenuLayout& layout, BoxRows& box);
+// Draws the layout's rows from top_row at left_column, each in foreground on
+// background.
+void draw_menu_box(console::Console& console, const MenuLayout& layout);
 
 }  // namespace vorna::menu

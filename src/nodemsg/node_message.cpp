@@ -1,5 +1,6 @@
 #include "nodemsg/node_message.h"
 
+#include <new>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -89,14 +90,16 @@ void write_node_message(console::Console& console, const Settings& settings,
   if (pause_wanted(settings)) pause_code = read_pause_code(console);
 
   console::open_append(console, kNodeChannel, node_file_name(settings, node));
-  const console::AppendOrigin origin = *console::append_origin(console, kNodeChannel);
   try {
-    write_message(console, lines, pause_code);
+    try {
+      write_message(console, lines, pause_code);
+    } catch (const std::bad_alloc&) {
+      console::raise_error(console::kOutOfStringSpace);
+    }
     console::end_program(console);
-  } catch (const console::ProgramError&) {
+  } catch (...) {
     // Whatever failed, the node file must not keep a part of the message.
-    console::discard_channel(console, kNodeChannel);
-    console::put_back_file(console, origin);
+    console::abandon_channel(console, kNodeChannel);
     throw;
   }
 }

@@ -1,20 +1,17 @@
 #include "platform/byte_key_source.h"
 
-#include <poll.h>
 #include <unistd.h>
 
 #include <cerrno>
 
-#include "platform/key_decoder.h"
+#include "platform/pc_keyboard.h"
 #include "platform/signals.h"
 
 namespace vorna::platform {
 
 void ByteKeySource::fill(std::chrono::milliseconds wait) {
   if (ended_) return;
-  pollfd pfd{fd_, POLLIN, 0};
-  int ready = poll(&pfd, 1, static_cast<int>(wait.count()));
-  if (ready <= 0) return;
+  if (wait_for_input(fd_, wait) != InputWait::ready) return;
   unsigned char buffer[512];
   ssize_t n = read(fd_, buffer, sizeof buffer);
   if (n < 0 && (errno == EINTR || errno == EAGAIN)) return;
@@ -28,9 +25,12 @@ void ByteKeySource::fill(std::chrono::milliseconds wait) {
 bool ByteKeySource::stop_requested() const { return stop_signal_received(); }
 
 std::optional<PcKey> ByteKeySource::take_key(std::chrono::milliseconds wait) {
+  // A stop and continue: the display is set up and drawn again first.
+  if (handle_job_control()) return std::nullopt;
   if (take_break_signal()) return kBreakKey;
   if (waiting_.empty()) fill(wait);
   if (take_break_signal()) return kBreakKey;
+  if (handle_job_control()) return std::nullopt;
   if (waiting_.empty()) return std::nullopt;
   std::uint8_t byte = waiting_.front();
   waiting_.pop_front();

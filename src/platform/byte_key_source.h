@@ -1,5 +1,7 @@
 // Keys from redirected standard input: every byte is the key that types
-// that byte. SIGINT arrives as the break key, as on the terminal.
+// that byte. SIGINT arrives as the break key, as on the terminal (whose
+// modes are left alone, so Ctrl-C typed there is SIGINT); a stop from the
+// shell and the continue after it are handled at the wait.
 #pragma once
 
 #include <deque>

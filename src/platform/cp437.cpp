@@ -49,8 +49,10 @@ std::optional<std::uint8_t> cp437_byte(char32_t code_point) {
     if (code_point < 0x20 || code_point == 0x7F) return std::nullopt;
     return static_cast<std::uint8_t>(code_point);
   }
+  if (code_point == kGlyphs[0x7F]) return 0x7F;
   for (int byte = 0x80; byte <= 0xFF; ++byte)
-    if (kGlyphs[static_cast<std::size_t>(byte)] == code_point) return static_cast<std::uint8_t>(byte);
+    if (kGlyphs[static_cast<std::size_t>(byte)] == code_point)
+      return static_cast<std::uint8_t>(byte);
   return std::nullopt;
 }
 

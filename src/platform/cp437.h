@@ -11,9 +11,10 @@ namespace vorna::platform {
 // their picture glyphs).
 char32_t cp437_glyph(std::uint8_t byte);
 
-// The byte whose glyph is `code_point`, if code page 437 has one. A typed
-// character maps to its byte; 0x00-0x1F and 0x7F are never the result,
-// since typed control characters arrive as themselves.
+// The byte whose glyph is `code_point`, if code page 437 has one: a typed
+// character maps to its byte. The glyphs of 0x00-0x1F are never typed as
+// those bytes (a typed music note would end the line as 0x0D does); the
+// house of 0x7F is, as Ctrl-Backspace types that byte on the PC.
 std::optional<std::uint8_t> cp437_byte(char32_t code_point);
 
 // `code_point` as UTF-8.

@@ -2,18 +2,32 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <poll.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
+#include <chrono>
 #include <memory>
+#include <thread>
 #include <utility>
 
 namespace vorna::platform {
 namespace {
 
-constexpr std::array<std::pair<int, HostStatus>, 14> kErrnoStatus{{
+using Clock = std::chrono::steady_clock;
+
+// How long an append waits for another sender's lock, and a read for a
+// device that has no data yet.
+constexpr auto kLockWait = std::chrono::seconds(3);
+constexpr auto kDeviceWait = std::chrono::seconds(3);
+constexpr auto kLockRetry = std::chrono::milliseconds(20);
+
+constexpr std::array<std::pair<int, HostStatus>, 16> kErrnoStatus{{
     {ENOENT, HostStatus::not_found},
     {ENOTDIR, HostStatus::no_directory},
     {EACCES, HostStatus::access_denied},
@@ -23,11 +37,13 @@ constexpr std::array<std::pair<int, HostStatus>, 14> kErrnoStatus{{
     {ETXTBSY, HostStatus::lock_violation},
     {EROFS, HostStatus::read_only_fs},
     {ENOSPC, HostStatus::disk_full},
+    {EFBIG, HostStatus::disk_full},  // the file size limit (ulimit -f)
     {EDQUOT, HostStatus::disk_full},
     {EIO, HostStatus::device_error},
     {ENAMETOOLONG, HostStatus::name_too_long},
     {EMFILE, HostStatus::no_handle},
     {ENFILE, HostStatus::no_handle},
+    {ELOOP, HostStatus::no_directory},
 }};
 
 HostStatus status_of(int error) {
@@ -45,35 +61,51 @@ bool same_without_case(const std::string& a, const char* b) {
   return i == a.size() && b[i] == '\0';
 }
 
+using DirPtr = std::unique_ptr<DIR, int (*)(DIR*)>;
+
+// A directory listing of `path` (relative to `base`); null when refused.
+DirPtr open_listing(int base, const char* path) {
+  int fd = ::openat(base, path, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  DIR* dir = fd < 0 ? nullptr : fdopendir(fd);
+  if (dir == nullptr && fd >= 0) ::close(fd);
+  return DirPtr(dir, closedir);
+}
+
 // The entry of `directory` that matches `part` without regard to case.
-std::optional<std::string> find_without_case(const std::string& directory,
+std::optional<std::string> find_without_case(int base, const std::string& directory,
                                              const std::string& part) {
-  std::unique_ptr<DIR, int (*)(DIR*)> dir(opendir(directory.empty() ? "/" : directory.c_str()),
-                                          closedir);
+  DirPtr dir = open_listing(base, directory.empty() ? "/" : directory.c_str());
   if (!dir) return std::nullopt;
   while (const dirent* entry = readdir(dir.get()))
     if (same_without_case(part, entry->d_name)) return std::string(entry->d_name);
   return std::nullopt;
 }
 
-// Another process's lock that conflicts with the access we asked for.
-bool held_by_other(int fd, bool for_writing) {
+// Another process's write lock, which a reader must not look behind.
+bool held_by_other(int fd) {
   struct flock lock {};
-  lock.l_type = for_writing ? F_WRLCK : F_RDLCK;
+  lock.l_type = F_RDLCK;
   lock.l_whence = SEEK_SET;
   if (fcntl(fd, F_OFD_GETLK, &lock) != 0) return false;  // no lock support: nothing holds it
   return lock.l_type != F_UNLCK;
 }
 
-// The checks every open makes on a fresh descriptor.
+// No write permission bit at all is the DOS read-only attribute: it binds
+// root as well.
+bool read_only_file(const struct stat& st) {
+  return S_ISREG(st.st_mode) && (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
+}
+
+// The checks every open makes on a fresh descriptor. A reader meets
+// another's lock at once; a writer waits for it in lock().
 HostStatus accept_open(int fd, bool for_writing, HostHandle& handle) {
   struct stat st {};
   HostStatus status = HostStatus::ok;
   if (fstat(fd, &st) != 0)
     status = status_of(errno);
-  else if (S_ISDIR(st.st_mode))
+  else if (S_ISDIR(st.st_mode) || (for_writing && read_only_file(st)))
     status = HostStatus::access_denied;
-  else if (held_by_other(fd, for_writing))
+  else if (!for_writing && held_by_other(fd))
     status = HostStatus::lock_violation;
   if (status != HostStatus::ok) {
     ::close(fd);
@@ -83,10 +115,155 @@ HostStatus accept_open(int fd, bool for_writing, HostHandle& handle) {
   return HostStatus::ok;
 }
 
-HostStatus open_with(const std::string& path, int flags, bool for_writing, HostHandle& handle) {
-  int fd = ::open(path.c_str(), flags | O_CLOEXEC | O_NOCTTY);
+// Non-blocking, so a FIFO or a device never holds the open itself.
+constexpr int kOpenFlags = O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
+
+HostStatus open_with(int base, const std::string& path, int flags, bool for_writing,
+                     HostHandle& handle) {
+  int fd = ::openat(base, path.c_str(), flags | kOpenFlags);
   if (fd < 0) return status_of(errno);
   return accept_open(fd, for_writing, handle);
+}
+
+FileIdentity identity_of(const struct stat& st) {
+  return {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino),
+          S_ISREG(st.st_mode)};
+}
+
+// On NFS and SMB the kernel makes an flock a whole-file record lock, which
+// would meet our own fcntl lock; only elsewhere are the two kept apart.
+bool flock_is_separate(int fd) {
+  constexpr std::array<long, 4> kShares{0x6969 /* NFS */, 0x517B /* SMB */,
+                                        static_cast<long>(0xFF534D42) /* CIFS */,
+                                        static_cast<long>(0xFE534D42) /* SMB2 */};
+  struct statfs fs {};
+  if (fstatfs(fd, &fs) != 0) return true;
+  return std::find(kShares.begin(), kShares.end(), static_cast<long>(fs.f_type)) == kShares.end();
+}
+
+enum class LockTry : std::uint8_t { taken, busy, failed };
+
+bool busy_error(int error) { return error == EAGAIN || error == EACCES || error == EWOULDBLOCK; }
+
+// A file system without locks gives nothing to wait for.
+bool unsupported_error(int error) {
+  return error == ENOLCK || error == EOPNOTSUPP || error == EINVAL || error == ENOSYS;
+}
+
+LockTry try_record_lock(int fd) {
+  struct flock lock {};
+  lock.l_type = F_WRLCK;
+  lock.l_whence = SEEK_SET;
+  int result = fcntl(fd, F_OFD_SETLK, &lock);
+  if (result != 0 && errno == EINVAL) result = fcntl(fd, F_SETLK, &lock);  // before OFD locks
+  if (result == 0) return LockTry::taken;
+  if (busy_error(errno)) return LockTry::busy;
+  return unsupported_error(errno) ? LockTry::taken : LockTry::failed;
+}
+
+void release_record_lock(int fd) {
+  struct flock lock {};
+  lock.l_type = F_UNLCK;
+  lock.l_whence = SEEK_SET;
+  if (fcntl(fd, F_OFD_SETLK, &lock) != 0) fcntl(fd, F_SETLK, &lock);
+}
+
+// Both locks or neither, so two programs that take them in another order
+// never hold one each for ever.
+LockTry try_locks(int fd, bool with_flock) {
+  LockTry record = try_record_lock(fd);
+  if (record != LockTry::taken || !with_flock) return record;
+  if (::flock(fd, LOCK_EX | LOCK_NB) == 0 || unsupported_error(errno)) return LockTry::taken;
+  const int error = errno;
+  release_record_lock(fd);
+  errno = error;
+  return busy_error(error) ? LockTry::busy : LockTry::failed;
+}
+
+// Waits up to `limit` for data on a stream; false when none came.
+bool wait_for_data(int fd, Clock::time_point limit) {
+  for (;;) {
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(limit - Clock::now());
+    if (left.count() <= 0) return false;
+    pollfd watch{fd, POLLIN, 0};
+    int ready = ::poll(&watch, 1, static_cast<int>(left.count()));
+    if (ready > 0) return true;
+    if (ready < 0 && errno != EINTR) return true;  // let the read report it
+  }
+}
+
+// A FIFO or a character device read as the stream it is: data within the
+// wait, the end when the writer has gone, else not_ready.
+HostStatus read_stream(int fd, char* buffer, std::size_t size, std::size_t& got) {
+  // A FIFO that never had a writer reads as its end at once: the wait
+  // comes first.
+  const auto limit = Clock::now() + kDeviceWait;
+  for (;;) {
+    if (!wait_for_data(fd, limit)) return HostStatus::not_ready;
+    ssize_t n = ::read(fd, buffer, size);
+    if (n >= 0) {
+      got = static_cast<std::size_t>(n);
+      return HostStatus::ok;
+    }
+    if (errno != EINTR && errno != EAGAIN) return status_of(errno);
+  }
+}
+
+// The name under which directory `parent` holds the file `child`.
+std::optional<std::string> entry_naming(int parent, const struct stat& child) {
+  DirPtr listing = open_listing(parent, ".");
+  if (!listing) return std::nullopt;
+  while (const dirent* entry = readdir(listing.get())) {
+    const std::string_view name = entry->d_name;
+    struct stat st {};
+    if (name != "." && name != ".." &&
+        fstatat(parent, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+        st.st_dev == child.st_dev && st.st_ino == child.st_ino)
+      return std::string(name);
+  }
+  return std::nullopt;
+}
+
+// The names of the directories from the root down to `fd`, found by
+// walking up: for a working directory too deep for getcwd.
+std::optional<std::vector<std::string>> parts_by_walking_up(int fd) {
+  constexpr int kMostLevels = 8192;
+  std::vector<std::string> parts;
+  struct stat here {};
+  int current = ::openat(fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (current >= 0 && fstat(current, &here) != 0) {
+    ::close(current);
+    current = -1;
+  }
+  for (int level = 0; current >= 0 && level < kMostLevels; ++level) {
+    int parent = ::openat(current, "..", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ::close(current);
+    current = parent;
+    struct stat up {};
+    if (parent < 0 || fstat(parent, &up) != 0) break;
+    if (up.st_dev == here.st_dev && up.st_ino == here.st_ino) {  // the root is its own parent
+      ::close(parent);
+      std::reverse(parts.begin(), parts.end());
+      return parts;
+    }
+    auto name = entry_naming(parent, here);
+    if (!name) break;
+    parts.push_back(std::move(*name));
+    here = up;
+  }
+  if (current >= 0) ::close(current);
+  return std::nullopt;
+}
+
+int open_directory(const char* path) {
+  int fd = ::open(path, O_PATH | O_DIRECTORY | O_CLOEXEC);
+  return fd < 0 ? AT_FDCWD : fd;
+}
+
+bool lies_below(const std::vector<std::string>& parts,
+                const std::optional<std::vector<std::string>>& directory) {
+  return directory && parts.size() >= directory->size() &&
+         std::equal(directory->begin(), directory->end(), parts.begin());
 }
 
 // `directory` + "/" + `part`, built by appending (gcc 12 misreads the
@@ -112,27 +289,40 @@ std::vector<std::string> split_host_path(const std::string& path) {
   return parts;
 }
 
-PosixFileHost::PosixFileHost() {
+PosixFileHost::PosixFileHost() : cwd_fd_(open_directory(".")) {
   std::string buffer(4096, '\0');
   if (getcwd(buffer.data(), buffer.size()) != nullptr)
     cwd_ = split_host_path(std::string(buffer.c_str()));
+  else if (cwd_fd_ != AT_FDCWD)
+    cwd_ = parts_by_walking_up(cwd_fd_);
 }
 
 PosixFileHost::PosixFileHost(const std::string& working_directory)
-    : cwd_(split_host_path(working_directory)) {}
+    : cwd_(split_host_path(working_directory)),
+      cwd_fd_(open_directory(working_directory.c_str())) {}
+
+PosixFileHost::~PosixFileHost() {
+  if (cwd_fd_ != AT_FDCWD) ::close(cwd_fd_);
+}
 
 HostStatus PosixFileHost::locate(const std::vector<std::string>& parts, std::string& path) {
+  // Below the working directory the path starts there ("."), else at the root.
+  std::size_t first = 0;
   path.clear();
-  for (std::size_t i = 0; i < parts.size(); ++i) {
+  if (lies_below(parts, cwd_)) {
+    first = cwd_->size();
+    path.assign(1, '.');
+  }
+  for (std::size_t i = first; i < parts.size(); ++i) {
     const bool last = i + 1 == parts.size();
     std::string candidate = joined(path, parts[i]);
     struct stat st {};
-    if (stat(candidate.c_str(), &st) != 0) {
+    if (fstatat(cwd_fd_, candidate.c_str(), &st, 0) != 0) {
       if (errno != ENOENT) {
         path = candidate;
         return status_of(errno);
       }
-      auto found = find_without_case(path, parts[i]);
+      auto found = find_without_case(cwd_fd_, path, parts[i]);
       if (!found) {
         if (!last) return HostStatus::no_directory;
         path += "/";
@@ -140,7 +330,8 @@ HostStatus PosixFileHost::locate(const std::vector<std::string>& parts, std::str
         return HostStatus::not_found;
       }
       candidate = joined(path, *found);
-      if (stat(candidate.c_str(), &st) != 0 && !last) return HostStatus::no_directory;
+      if (fstatat(cwd_fd_, candidate.c_str(), &st, 0) != 0 && !last)
+        return HostStatus::no_directory;
     }
     if (!last && !S_ISDIR(st.st_mode)) return HostStatus::no_directory;
     path = std::move(candidate);
@@ -150,15 +341,15 @@ HostStatus PosixFileHost::locate(const std::vector<std::string>& parts, std::str
 }
 
 HostStatus PosixFileHost::open_read(const std::string& path, HostHandle& handle) {
-  return open_with(path, O_RDONLY, false, handle);
+  return open_with(cwd_fd_, path, O_RDONLY, false, handle);
 }
 
 HostStatus PosixFileHost::open_read_write(const std::string& path, HostHandle& handle) {
-  return open_with(path, O_RDWR, true, handle);
+  return open_with(cwd_fd_, path, O_RDWR, true, handle);
 }
 
 HostStatus PosixFileHost::create(const std::string& path, HostHandle& handle) {
-  int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
+  int fd = ::openat(cwd_fd_, path.c_str(), O_RDWR | O_CREAT | O_EXCL | kOpenFlags, 0666);
   if (fd < 0) {
     const int error = errno;
     if (error == EEXIST) return HostStatus::exists;
@@ -170,7 +361,7 @@ HostStatus PosixFileHost::create(const std::string& path, HostHandle& handle) {
 }
 
 HostStatus PosixFileHost::remove(const std::string& path) {
-  return ::unlink(path.c_str()) == 0 ? HostStatus::ok : status_of(errno);
+  return ::unlinkat(cwd_fd_, path.c_str(), 0) == 0 ? HostStatus::ok : status_of(errno);
 }
 
 HostStatus PosixFileHost::read_at(HostHandle handle, std::int64_t offset, char* buffer,
@@ -180,6 +371,7 @@ HostStatus PosixFileHost::read_at(HostHandle handle, std::int64_t offset, char* 
   do {
     n = ::pread(handle, buffer, size, static_cast<off_t>(offset));
   } while (n < 0 && errno == EINTR);
+  if (n < 0 && errno == ESPIPE) return read_stream(handle, buffer, size, got);
   if (n < 0) return status_of(errno);
   got = static_cast<std::size_t>(n);
   return HostStatus::ok;
@@ -204,6 +396,37 @@ HostStatus PosixFileHost::size(HostHandle handle, std::int64_t& bytes) {
   if (fstat(handle, &st) != 0) return status_of(errno);
   bytes = st.st_size;
   return HostStatus::ok;
+}
+
+HostStatus PosixFileHost::identify(HostHandle handle, FileIdentity& identity) {
+  struct stat st {};
+  if (fstat(handle, &st) != 0) return status_of(errno);
+  identity = identity_of(st);
+  return HostStatus::ok;
+}
+
+HostStatus PosixFileHost::identify_path(const std::string& path, FileIdentity& identity) {
+  struct stat st {};
+  if (fstatat(cwd_fd_, path.c_str(), &st, 0) != 0) return status_of(errno);
+  identity = identity_of(st);
+  return HostStatus::ok;
+}
+
+HostStatus PosixFileHost::lock(HostHandle handle) {
+  const bool with_flock = flock_is_separate(handle);
+  const auto limit = Clock::now() + kLockWait;
+  for (;;) {
+    switch (try_locks(handle, with_flock)) {
+      case LockTry::taken:
+        return HostStatus::ok;
+      case LockTry::failed:
+        return status_of(errno);
+      case LockTry::busy:
+        break;
+    }
+    if (Clock::now() >= limit) return HostStatus::lock_violation;
+    std::this_thread::sleep_for(kLockRetry);
+  }
 }
 
 HostStatus PosixFileHost::truncate(HostHandle handle, std::int64_t length) {

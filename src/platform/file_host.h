@@ -25,7 +25,19 @@ enum class HostStatus : std::uint8_t {
   name_too_long,
   no_handle,  // no free file descriptor
   exists,     // create found the name already taken
+  not_ready,  // a device (a FIFO, say) gave no data within the wait
   other,
+};
+
+// Which file a descriptor or a name leads to.
+struct FileIdentity {
+  std::uint64_t device = 0;
+  std::uint64_t inode = 0;
+  bool regular = true;  // false for a device, a FIFO or a socket
+
+  bool same_file(const FileIdentity& other) const {
+    return device == other.device && inode == other.inode;
+  }
 };
 
 using HostHandle = int;
@@ -40,7 +52,8 @@ class FileHost {
 
   // Finds the host path of `parts` (below the root): each part as written
   // first, else without regard to case. A missing last part is given
-  // upper-cased (the name a new file gets) with not_found.
+  // upper-cased (the name a new file gets) with not_found. The path is
+  // relative to the working directory when the parts lie below it.
   virtual HostStatus locate(const std::vector<std::string>& parts, std::string& path) = 0;
 
   virtual HostStatus open_read(const std::string& path, HostHandle& handle) = 0;
@@ -56,17 +69,27 @@ class FileHost {
   virtual HostStatus write_at(HostHandle handle, std::int64_t offset, const char* data,
                               std::size_t size, std::size_t& written) = 0;
   virtual HostStatus size(HostHandle handle, std::int64_t& bytes) = 0;
+  virtual HostStatus identify(HostHandle handle, FileIdentity& identity) = 0;
+  virtual HostStatus identify_path(const std::string& path, FileIdentity& identity) = 0;
+  // An exclusive lock on the whole file, held until the handle is closed;
+  // waits a bounded time for another holder, then lock_violation.
+  virtual HostStatus lock(HostHandle handle) = 0;
   virtual HostStatus truncate(HostHandle handle, std::int64_t length) = 0;
   virtual HostStatus sync(HostHandle handle) = 0;
   virtual HostStatus close(HostHandle handle) = 0;
 };
 
+// Names below the working directory are opened relative to a descriptor of
+// it, so a directory deeper than the host's path limit still works.
 class PosixFileHost final : public FileHost {
  public:
   // Takes the process's working directory once, at start.
   PosixFileHost();
   // Works as if `working_directory` (an absolute host path) were current.
   explicit PosixFileHost(const std::string& working_directory);
+  ~PosixFileHost() override;
+  PosixFileHost(const PosixFileHost&) = delete;
+  PosixFileHost& operator=(const PosixFileHost&) = delete;
 
   std::optional<std::vector<std::string>> current_directory() const override { return cwd_; }
   HostStatus locate(const std::vector<std::string>& parts, std::string& path) override;
@@ -79,12 +102,16 @@ class PosixFileHost final : public FileHost {
   HostStatus write_at(HostHandle handle, std::int64_t offset, const char* data, std::size_t size,
                       std::size_t& written) override;
   HostStatus size(HostHandle handle, std::int64_t& bytes) override;
+  HostStatus identify(HostHandle handle, FileIdentity& identity) override;
+  HostStatus identify_path(const std::string& path, FileIdentity& identity) override;
+  HostStatus lock(HostHandle handle) override;
   HostStatus truncate(HostHandle handle, std::int64_t length) override;
   HostStatus sync(HostHandle handle) override;
   HostStatus close(HostHandle handle) override;
 
  private:
   std::optional<std::vector<std::string>> cwd_;
+  int cwd_fd_;  // AT_FDCWD when the directory could not be opened
 };
 
 // A host path split into its parts below the root ("/a//b/" -> a, b).

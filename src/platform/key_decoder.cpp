@@ -1,8 +1,8 @@
 // Key decoding. Terminals send a named key as ESC [ params final (CSI),
 // ESC O final (SS3) or a string of their own; the xterm modifier parameter
 // (";2" Shift, ";3" Alt, ";5" Ctrl ...) folds the modifiers in. Alt with a
-// plain key is ESC followed at once by that key. Typed characters come as
-// UTF-8 and become their code page 437 byte.
+// plain key is ESC followed at once by that key. Typed characters come in
+// the terminal's character set and become their code page 437 byte.
 #include "platform/key_decoder.h"
 
 #include <algorithm>
@@ -15,78 +15,10 @@ namespace vorna::platform {
 namespace {
 
 constexpr std::uint8_t kEsc = 0x1B;
-constexpr std::uint8_t kGrey = 0xE0;      // the enhanced keyboard's grey cursor block
 constexpr std::size_t kMaxSequence = 32;  // longer runs are garbage, not keys
 constexpr PcKey kEscKey{0x1B, 0x01};
 constexpr PcKey kBackspaceKey{0x08, 0x0E};
 constexpr PcKey kCtrl2Key{0x00, 0x03};  // the PC key that types NUL
-
-// Scan codes of the US layout, indexed by the ASCII byte each key types.
-constexpr std::array<std::uint8_t, 128> make_ascii_scans() {
-  std::array<std::uint8_t, 128> scans{};
-  auto row = [&scans](std::string_view plain, std::string_view shifted, std::uint8_t first) {
-    for (std::size_t i = 0; i < plain.size(); ++i) {
-      auto scan = static_cast<std::uint8_t>(first + i);
-      scans[static_cast<std::uint8_t>(plain[i])] = scan;
-      scans[static_cast<std::uint8_t>(shifted[i])] = scan;
-    }
-  };
-  row("1234567890-=", "!@#$%^&*()_+", 0x02);
-  row("qwertyuiop[]", "QWERTYUIOP{}", 0x10);
-  row("asdfghjkl;'`", "ASDFGHJKL:\"~", 0x1E);
-  row("\\zxcvbnm,./", "|ZXCVBNM<>?", 0x2B);
-  scans[' '] = 0x39;
-  for (int ctrl = 0x01; ctrl <= 0x1A; ++ctrl) scans[ctrl] = scans['a' + ctrl - 1];
-  scans[0x1C] = 0x2B;  // Ctrl-backslash
-  scans[0x1D] = 0x1B;  // Ctrl-]
-  scans[0x1E] = 0x07;  // Ctrl-^ (Ctrl-6)
-  scans[0x1F] = 0x0C;  // Ctrl-_ (Ctrl-minus)
-  scans[0x08] = 0x0E;  // Backspace
-  scans[0x09] = 0x0F;  // Tab
-  scans[0x0D] = 0x1C;  // Enter
-  scans[0x1B] = 0x01;  // Esc
-  scans[0x7F] = 0x0E;  // Ctrl-Backspace
-  return scans;
-}
-constexpr auto kAsciiScans = make_ascii_scans();
-
-// The grey cursor keys: plain (Shift changes nothing), Ctrl, Alt.
-struct CursorScans {
-  KeyName name;
-  std::uint8_t plain, ctrl, alt;
-};
-constexpr std::array<CursorScans, 11> kCursorScans{{
-    {KeyName::up, 0x48, 0x8D, 0x98},
-    {KeyName::down, 0x50, 0x91, 0xA0},
-    {KeyName::right, 0x4D, 0x74, 0x9D},
-    {KeyName::left, 0x4B, 0x73, 0x9B},
-    {KeyName::home, 0x47, 0x77, 0x97},
-    {KeyName::end, 0x4F, 0x75, 0x9F},
-    {KeyName::page_up, 0x49, 0x84, 0x99},
-    {KeyName::page_down, 0x51, 0x76, 0xA1},
-    {KeyName::insert, 0x52, 0x92, 0xA2},
-    {KeyName::del, 0x53, 0x93, 0xA3},
-    {KeyName::begin, 0x4C, 0x8F, 0x4C},  // keypad 5; no PC program looks at it
-}};
-
-// F1 to F12: plain, Shift, Ctrl, Alt.
-struct FunctionScans {
-  std::uint8_t plain, shift, ctrl, alt;
-};
-constexpr std::array<FunctionScans, 12> kFunctionScans{{
-    {0x3B, 0x54, 0x5E, 0x68},
-    {0x3C, 0x55, 0x5F, 0x69},
-    {0x3D, 0x56, 0x60, 0x6A},
-    {0x3E, 0x57, 0x61, 0x6B},
-    {0x3F, 0x58, 0x62, 0x6C},
-    {0x40, 0x59, 0x63, 0x6D},
-    {0x41, 0x5A, 0x64, 0x6E},
-    {0x42, 0x5B, 0x65, 0x6F},
-    {0x43, 0x5C, 0x66, 0x70},
-    {0x44, 0x5D, 0x67, 0x71},
-    {0x85, 0x87, 0x89, 0x8B},
-    {0x86, 0x88, 0x8A, 0x8C},
-}};
 
 // CSI n ~ : the VT220 numbers. 1-6 are sent by xterm, tmux, PuTTY and the
 // Linux console; 7 and 8 are Home and End on rxvt-like terminals and
@@ -178,13 +110,32 @@ std::uint8_t byte_at(std::string_view bytes, std::size_t i) {
   return static_cast<std::uint8_t>(bytes[i]);
 }
 
-Decoded complete(std::size_t length, PcKey key) { return {DecodeStatus::complete, length, key}; }
-Decoded not_a_key(std::size_t length) { return {DecodeStatus::not_a_key, length, {}}; }
-Decoded partial() { return {DecodeStatus::partial, 0, {}}; }
-Decoded overrun(std::size_t length) { return {DecodeStatus::overrun, length, {}}; }
+// What one decoding step found: a key, named with its modifiers or as it
+// is, or bytes to wait for or to drop.
+struct Match {
+  DecodeStatus status = DecodeStatus::not_a_key;
+  std::size_t length = 0;       // bytes used up (complete) or to drop (not a key)
+  std::optional<KeyName> name;  // complete: a named key, with `modifiers`
+  unsigned modifiers = 0;
+  PcKey key{};  // complete without a name: the key as it is
+};
+
+Match complete(std::size_t length, PcKey key) {
+  return {DecodeStatus::complete, length, std::nullopt, 0, key};
+}
+Match named(std::size_t length, KeyName name, unsigned modifiers) {
+  return {DecodeStatus::complete, length, name, modifiers, {}};
+}
+// No key: `length` bytes to drop (overrun: and the rest of their run).
+Match no_key(DecodeStatus status, std::size_t length) {
+  return {status, length, std::nullopt, 0, {}};
+}
+Match not_a_key(std::size_t length) { return no_key(DecodeStatus::not_a_key, length); }
+Match partial() { return no_key(DecodeStatus::partial, 0); }
+Match overrun(std::size_t length) { return no_key(DecodeStatus::overrun, length); }
 
 // A sequence cut short: wait for the rest, or once settled drop it.
-Decoded unfinished(std::size_t length, bool settled) {
+Match unfinished(std::size_t length, bool settled) {
   return settled ? not_a_key(length) : partial();
 }
 
@@ -203,44 +154,17 @@ PcKey typed_key(std::uint8_t byte) {
   return ordinary_pc_key(byte);
 }
 
-// Alt with a plain key: letters and digits have Alt scan codes; the rest of
-// the keys have none the program knows.
-std::optional<PcKey> alt_key(std::uint8_t byte) {
-  if (byte >= 'A' && byte <= 'Z') byte = static_cast<std::uint8_t>(byte - 'A' + 'a');
-  if (byte >= 'a' && byte <= 'z') return PcKey{0, kAsciiScans[byte]};
-  if (byte >= '1' && byte <= '9') return PcKey{0, static_cast<std::uint8_t>(0x78 + byte - '1')};
-  if (byte == '0') return PcKey{0, 0x81};
-  if (byte == '-') return PcKey{0, 0x82};
-  if (byte == '=') return PcKey{0, 0x83};
-  if (byte == 0x7F || byte == 0x08) return PcKey{0, 0x0E};  // Alt-Backspace
-  if (byte == 0x0D) return PcKey{0, 0x1C};                  // Alt-Enter
-  return std::nullopt;
-}
-
-// Length of the UTF-8 character led by `lead`; 0 for a byte that leads none.
-std::size_t utf8_length(std::uint8_t lead) {
-  if (lead >= 0xC2 && lead <= 0xDF) return 2;
-  if (lead >= 0xE0 && lead <= 0xEF) return 3;
-  if (lead >= 0xF0 && lead <= 0xF4) return 4;
-  return 0;
-}
-
-// A UTF-8 character at the start of `bytes`: its code page 437 byte, or
-// dropped whole when code page 437 has no such character.
-Decoded decode_utf8(std::string_view bytes, bool settled) {
-  std::size_t length = utf8_length(byte_at(bytes, 0));
-  if (length == 0) return not_a_key(1);
-  char32_t code_point = byte_at(bytes, 0) & (0x7F >> length);
-  for (std::size_t i = 1; i < length; ++i) {
-    if (i == bytes.size()) return unfinished(i, settled);
-    std::uint8_t next = byte_at(bytes, i);
-    if ((next & 0xC0) != 0x80) return not_a_key(i);  // the next byte starts afresh
-    code_point = (code_point << 6) | (next & 0x3F);
-  }
-  auto byte = cp437_byte(code_point);
-  if (!byte) return not_a_key(length);
+// A typed character beyond ASCII at the start of `bytes`, in the
+// terminal's character set: its code page 437 byte, or dropped whole when
+// code page 437 has no such character.
+Match decode_character(std::string_view bytes, const Charset& charset, bool settled) {
+  TypedCharacter typed = charset.decode(bytes, settled);
+  if (typed.status == TypedCharacter::Status::partial) return partial();
+  if (typed.status == TypedCharacter::Status::invalid) return not_a_key(typed.length);
+  auto byte = cp437_byte(typed.code_point);
+  if (!byte) return not_a_key(typed.length);
   // Scan code 0: as a character typed with Alt and the keypad.
-  return complete(length, PcKey{*byte, 0});
+  return complete(typed.length, PcKey{*byte, 0});
 }
 
 // Parameters of a CSI or SS3 sequence, "1;5" -> {1, 5}; an empty one is 0.
@@ -258,21 +182,6 @@ std::optional<std::vector<int>> parse_parameters(std::string_view text) {
   }
   if (text.empty()) values.clear();
   return values;
-}
-
-struct Sequence {
-  DecodeStatus status = DecodeStatus::not_a_key;
-  std::size_t length = 0;
-  std::optional<KeyName> name;  // complete: a named key, with `modifiers`
-  unsigned modifiers = 0;
-  PcKey key{};  // complete without a name: the key as it is
-};
-
-Sequence to_sequence(const Decoded& decoded) {
-  return {decoded.status, decoded.length, std::nullopt, 0, decoded.key};
-}
-Sequence named(std::size_t length, KeyName name, unsigned modifiers) {
-  return {DecodeStatus::complete, length, name, modifiers, {}};
 }
 
 // Where a sequence's parameters end and its final byte stands; a run with
@@ -303,16 +212,16 @@ struct Run {
 
 // The run at the start of `bytes`; or nothing, with `answer` set, while it
 // is unfinished or when it can be no key.
-std::optional<Run> take_run(std::string_view bytes, bool settled, Sequence& answer) {
+std::optional<Run> take_run(std::string_view bytes, bool settled, Match& answer) {
   auto frame = frame_sequence(bytes, 2);
   if (!frame) {
-    answer = to_sequence(bytes.size() > kMaxSequence ? overrun(bytes.size())
-                                                     : unfinished(bytes.size(), settled));
+    answer =
+        (bytes.size() > kMaxSequence ? overrun(bytes.size()) : unfinished(bytes.size(), settled));
     return std::nullopt;
   }
   std::uint8_t final_byte = byte_at(bytes, frame->final_at);
   if (final_byte < 0x40 || final_byte > 0x7E) {
-    answer = to_sequence(not_a_key(frame->final_at));
+    answer = (not_a_key(frame->final_at));
     return std::nullopt;
   }
   std::size_t length = frame->final_at + 1;
@@ -320,35 +229,35 @@ std::optional<Run> take_run(std::string_view bytes, bool settled, Sequence& answ
   // As long as a run cut short would have been dropped, or with bytes no key
   // carries: no key.
   if (frame->final_at > kMaxSequence || !params || frame->has_intermediate) {
-    answer = to_sequence(not_a_key(length));
+    answer = (not_a_key(length));
     return std::nullopt;
   }
   return Run{final_byte, length, std::move(*params)};
 }
 
-Sequence decode_tilde(const std::vector<int>& params, std::size_t length) {
-  if (params.empty() || params.size() > 2) return to_sequence(not_a_key(length));
+Match decode_tilde(const std::vector<int>& params, std::size_t length) {
+  if (params.empty() || params.size() > 2) return not_a_key(length);
   unsigned modifiers = params.size() == 2 ? modifier_bits(params[1]) : 0;
   for (const auto& entry : kTildeKeys)
     if (entry.number == params[0]) return named(length, entry.name, entry.modifiers | modifiers);
-  return to_sequence(not_a_key(length));  // bracketed-paste marks and the like
+  return not_a_key(length);  // bracketed-paste marks and the like
 }
 
 // ESC [ ... : CSI from xterm, tmux, PuTTY and the Linux console.
-Sequence decode_csi(std::string_view bytes, bool settled) {
+Match decode_csi(std::string_view bytes, bool settled) {
   if (bytes.size() == 2) {
-    if (!settled) return to_sequence(partial());
-    auto alt = alt_key('[');
-    return to_sequence(alt ? complete(2, *alt) : not_a_key(2));
+    if (!settled) return partial();
+    auto alt = alt_pc_key('[');
+    return alt ? complete(2, *alt) : not_a_key(2);
   }
   if (byte_at(bytes, 2) == '[') {  // the Linux console's F1-F5: ESC [ [ A .. E
-    if (bytes.size() == 3) return to_sequence(unfinished(3, settled));
+    if (bytes.size() == 3) return unfinished(3, settled);
     char final_byte = bytes[3];
     if (final_byte >= 'A' && final_byte <= 'E')
       return named(4, static_cast<KeyName>(int(KeyName::f1) + (final_byte - 'A')), 0);
-    return to_sequence(not_a_key(4));
+    return not_a_key(4);
   }
-  Sequence answer;
+  Match answer;
   auto run = take_run(bytes, settled, answer);
   if (!run) return answer;
   auto [final_byte, length, params] = *run;
@@ -359,35 +268,33 @@ Sequence decode_csi(std::string_view bytes, bool settled) {
   // A key carries no parameter or "1;m"; anything else (a cursor position
   // report "row;column R", say) is no key.
   bool key_form = params.empty() || (params.at(0) <= 1 && params.size() <= 2);
-  if (!name || !key_form) return to_sequence(not_a_key(length));
+  if (!name || !key_form) return not_a_key(length);
   unsigned modifiers = params.size() == 2 ? modifier_bits(params.at(1)) : 0;
   return named(length, *name, modifiers);
 }
 
 // ESC O ... : SS3, the cursor keys in application mode and F1-F4 (xterm,
 // tmux, PuTTY); old xterms put the modifier digit in front: ESC O 5 P.
-Sequence decode_ss3(std::string_view bytes, bool settled) {
+Match decode_ss3(std::string_view bytes, bool settled) {
   if (bytes.size() == 2) {
-    if (!settled) return to_sequence(partial());
-    return to_sequence(complete(2, *alt_key('O')));  // Alt-O, sent as ESC O
+    if (!settled) return partial();
+    return (complete(2, *alt_pc_key('O')));  // Alt-O, sent as ESC O
   }
-  Sequence answer;
+  Match answer;
   auto run = take_run(bytes, settled, answer);
   if (!run) return answer;
   auto [final_byte, length, params] = *run;
   unsigned modifiers = params.empty() ? 0 : modifier_bits(params.back());
   if (auto name = final_key(static_cast<char>(final_byte))) return named(length, *name, modifiers);
   for (const auto& entry : kKeypadKeys)
-    if (entry.final_byte == static_cast<char>(final_byte))
-      return to_sequence(complete(length, entry.key));
-  return to_sequence(not_a_key(length));
+    if (entry.final_byte == static_cast<char>(final_byte)) return complete(length, entry.key);
+  return not_a_key(length);
 }
 
 // The terminal's own strings: the longest one that starts `bytes`, or
 // partial while `bytes` could still grow into one.
-std::optional<Sequence> match_terminal_key(std::string_view bytes,
-                                           const std::vector<TerminalKeyString>& keys,
-                                           bool settled) {
+std::optional<Match> match_terminal_key(std::string_view bytes,
+                                        const std::vector<TerminalKeyString>& keys, bool settled) {
   const TerminalKeyString* best = nullptr;
   bool could_grow = false;
   for (const auto& key : keys) {
@@ -398,23 +305,24 @@ std::optional<Sequence> match_terminal_key(std::string_view bytes,
       could_grow = true;
     }
   }
-  if (could_grow && !settled) return to_sequence(partial());
+  if (could_grow && !settled) return partial();
   if (best) return named(best->bytes.size(), best->name, best->modifiers);
   return std::nullopt;
 }
 
-// An escape sequence at the start of `bytes` (which starts with ESC).
-Sequence decode_sequence(std::string_view bytes, const std::vector<TerminalKeyString>& keys,
-                         bool settled) {
+// An escape sequence at the start of `bytes` (which starts with ESC);
+// nothing when the bytes after ESC start none.
+std::optional<Match> decode_sequence(std::string_view bytes,
+                                     const std::vector<TerminalKeyString>& keys, bool settled) {
   if (auto own = match_terminal_key(bytes, keys, settled)) return *own;
-  if (bytes.size() == 1) return to_sequence(settled ? complete(1, kEscKey) : partial());
+  if (bytes.size() == 1) return settled ? complete(1, kEscKey) : partial();
   std::uint8_t second = byte_at(bytes, 1);
   if (second == '[') return decode_csi(bytes, settled);
   if (second == 'O') return decode_ss3(bytes, settled);
-  return to_sequence(not_a_key(0));  // no sequence: the caller looks further
+  return std::nullopt;
 }
 
-Sequence add_alt(Sequence inner) {
+Match add_alt(Match inner) {
   inner.length += 1;
   if (inner.status == DecodeStatus::complete) {
     if (inner.name) {
@@ -426,31 +334,29 @@ Sequence add_alt(Sequence inner) {
   return inner;
 }
 
-Decoded finish(const Sequence& sequence) {
-  if (sequence.status != DecodeStatus::complete) return {sequence.status, sequence.length, {}};
-  PcKey key = sequence.name ? pc_key_for(*sequence.name, sequence.modifiers) : sequence.key;
-  return complete(sequence.length, key);
+Decoded finish(const Match& match) {
+  PcKey key = match.name ? pc_key_for(*match.name, match.modifiers) : match.key;
+  return {match.status, match.length, match.status == DecodeStatus::complete ? key : PcKey{}};
 }
 
-Decoded decode_escape(std::string_view bytes, const std::vector<TerminalKeyString>& keys,
-                      bool settled) {
-  Sequence sequence = decode_sequence(bytes, keys, settled);
-  if (sequence.status != DecodeStatus::not_a_key || sequence.length != 0) return finish(sequence);
+Match decode_escape(std::string_view bytes, const std::vector<TerminalKeyString>& keys,
+                    const Charset& charset, bool settled) {
+  if (auto sequence = decode_sequence(bytes, keys, settled)) return *sequence;
   std::uint8_t second = byte_at(bytes, 1);
   if (second == kEsc) {
     // ESC before a whole sequence is Alt with that key (PuTTY, rxvt);
     // otherwise the first ESC is the Esc key on its own.
     if (bytes.size() == 2) return settled ? complete(1, kEscKey) : partial();
-    Sequence inner = decode_sequence(bytes.substr(1), keys, settled);
-    if (inner.status == DecodeStatus::not_a_key && inner.length == 0) return complete(1, kEscKey);
-    return finish(add_alt(inner));
+    auto inner = decode_sequence(bytes.substr(1), keys, settled);
+    if (!inner) return complete(1, kEscKey);
+    return add_alt(*inner);
   }
   if (second >= 0x80) {  // Alt with a character beyond ASCII: no PC key
-    Decoded character = decode_utf8(bytes.substr(1), settled);
+    Match character = decode_character(bytes.substr(1), charset, settled);
     if (character.status == DecodeStatus::partial) return character;
     return not_a_key(1 + std::max<std::size_t>(character.length, 1));
   }
-  if (auto alt = alt_key(second)) return complete(2, *alt);
+  if (auto alt = alt_pc_key(second)) return complete(2, *alt);
   // A control byte after ESC is its own key (a quick Ctrl-C must not be lost).
   if (second < 0x20) return complete(1, kEscKey);
   return not_a_key(2);
@@ -458,41 +364,19 @@ Decoded decode_escape(std::string_view bytes, const std::vector<TerminalKeyStrin
 
 }  // namespace
 
-PcKey pc_key_for(KeyName name, unsigned modifiers) {
-  bool alt = (modifiers & (kAlt | kMeta)) != 0;
-  bool ctrl = (modifiers & kCtrl) != 0;
-  bool shift = (modifiers & kShift) != 0;
-  if (name == KeyName::back_tab) return {0, 0x0F};
-  if (name >= KeyName::f1) {
-    const auto& scans = kFunctionScans[static_cast<std::size_t>(int(name) - int(KeyName::f1))];
-    std::uint8_t scan = alt ? scans.alt : ctrl ? scans.ctrl : shift ? scans.shift : scans.plain;
-    return {0, scan};
-  }
-  for (const auto& entry : kCursorScans) {
-    if (entry.name != name) continue;
-    if (name == KeyName::begin) return {0, entry.plain};
-    if (alt) return {0, entry.alt};
-    return {kGrey, ctrl ? entry.ctrl : entry.plain};
-  }
-  return {};
-}
-
-PcKey ordinary_pc_key(std::uint8_t byte) {
-  return {byte, byte < kAsciiScans.size() ? kAsciiScans[byte] : std::uint8_t{0}};
-}
-
 Decoded decode_key(std::string_view bytes, const std::vector<TerminalKeyString>& terminal_keys,
-                   bool settled) {
+                   const Charset& charset, bool settled) {
   std::uint8_t first = byte_at(bytes, 0);
-  if (first == kEsc) return decode_escape(bytes, terminal_keys, settled);
-  if (first >= 0x80) return decode_utf8(bytes, settled);
-  return complete(1, typed_key(first));
+  if (first == kEsc) return finish(decode_escape(bytes, terminal_keys, charset, settled));
+  if (first >= 0x80) return finish(decode_character(bytes, charset, settled));
+  return finish(complete(1, typed_key(first)));
 }
 
 KeyDecoder::KeyDecoder(std::vector<TerminalKeyString> terminal_keys,
-                       std::chrono::milliseconds esc_timeout)
+                       std::chrono::milliseconds esc_timeout, Charset charset)
     : terminal_keys_(std::move(terminal_keys)),
-      esc_timeout_(std::clamp(esc_timeout, std::chrono::milliseconds(0), kMaxEscTimeout)) {}
+      esc_timeout_(std::clamp(esc_timeout, std::chrono::milliseconds(0), kMaxEscTimeout)),
+      charset_(std::move(charset)) {}
 
 void KeyDecoder::feed(std::string_view bytes, Clock::time_point now) {
   if (bytes.empty()) return;
@@ -506,7 +390,7 @@ void KeyDecoder::feed(std::string_view bytes, Clock::time_point now) {
 void KeyDecoder::decode_pending(bool settled) {
   while (!pending_.empty()) {
     if (dropping_run_ && (drop_rest_of_run() || pending_.empty())) return;
-    Decoded decoded = decode_key(pending_, terminal_keys_, settled);
+    Decoded decoded = decode_key(pending_, terminal_keys_, charset_, settled);
     if (decoded.status == DecodeStatus::partial) return;
     pending_.erase(0, std::max<std::size_t>(decoded.length, 1));
     if (decoded.status == DecodeStatus::complete) ready_.push_back(decoded.key);

@@ -12,43 +12,11 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/charset.h"
 #include "platform/key_source.h"
+#include "platform/pc_keyboard.h"
 
 namespace vorna::platform {
-
-// The named keys a terminal sends as sequences.
-enum class KeyName : std::uint8_t {
-  up,
-  down,
-  right,
-  left,
-  home,
-  end,
-  page_up,
-  page_down,
-  insert,
-  del,
-  begin,
-  back_tab,
-  f1,
-  f2,
-  f3,
-  f4,
-  f5,
-  f6,
-  f7,
-  f8,
-  f9,
-  f10,
-  f11,
-  f12,
-};
-
-// Modifier bits as the xterm modifier parameter carries them (parameter - 1).
-inline constexpr unsigned kShift = 1;
-inline constexpr unsigned kAlt = 2;
-inline constexpr unsigned kCtrl = 4;
-inline constexpr unsigned kMeta = 8;
 
 // One of the terminal's own key strings (from terminfo), handed in as data.
 struct TerminalKeyString {
@@ -60,14 +28,6 @@ struct TerminalKeyString {
 // The longest wait for the rest of a sequence before a lone Esc counts.
 inline constexpr std::chrono::milliseconds kMaxEscTimeout{50};
 
-// The PC pair of a named key held with the modifiers (Alt before Ctrl before
-// Shift, as the PC BIOS ranks them).
-PcKey pc_key_for(KeyName name, unsigned modifiers);
-
-// The PC pair of a byte typed as itself: the byte with the scan code of the
-// US-layout key that types it (0 when no single key does).
-PcKey ordinary_pc_key(std::uint8_t byte);
-
 // `overrun`: not a key, and too long to be one; what follows of the same
 // run (parameter bytes up to a final byte) is dropped too as it comes.
 enum class DecodeStatus { complete, partial, not_a_key, overrun };
@@ -78,17 +38,20 @@ struct Decoded {
   PcKey key{};
 };
 
-// Decodes the key at the start of `bytes` (not empty). `settled`: no more
-// bytes will join these (the Esc timeout has passed), so nothing is partial.
+// Decodes the key at the start of `bytes` (not empty); typed text is in
+// `charset`. `settled`: no more bytes will join these (the Esc timeout has
+// passed), so nothing is partial.
 Decoded decode_key(std::string_view bytes, const std::vector<TerminalKeyString>& terminal_keys,
-                   bool settled);
+                   const Charset& charset, bool settled);
 
 class KeyDecoder {
  public:
   using Clock = std::chrono::steady_clock;
 
+  // Typed text comes in `charset`.
   explicit KeyDecoder(std::vector<TerminalKeyString> terminal_keys,
-                      std::chrono::milliseconds esc_timeout = kMaxEscTimeout);
+                      std::chrono::milliseconds esc_timeout = kMaxEscTimeout,
+                      Charset charset = Charset::utf8());
 
   void feed(std::string_view bytes, Clock::time_point now);
   // The next complete key; a partial sequence settles once the timeout has
@@ -111,6 +74,7 @@ class KeyDecoder {
 
   std::vector<TerminalKeyString> terminal_keys_;
   std::chrono::milliseconds esc_timeout_;
+  Charset charset_;
   std::string pending_;
   std::deque<PcKey> ready_;
   Clock::time_point last_input_{};

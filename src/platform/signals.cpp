@@ -1,5 +1,7 @@
 #include "platform/signals.h"
 
+#include <fcntl.h>
+#include <poll.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -14,21 +16,40 @@ namespace {
 volatile std::sig_atomic_t g_break = 0;
 volatile std::sig_atomic_t g_stop = 0;
 volatile std::sig_atomic_t g_resize = 0;
+volatile std::sig_atomic_t g_suspend = 0;
+volatile std::sig_atomic_t g_continued = 0;
 
-// The emergency restore's data. Each `armed` flag is set only after its data
-// is complete, so a crash in between sees either nothing or all of it.
-struct CrashRestore {
+// Every recorded signal writes a byte here, so a wait that was about to
+// block sees it even when the signal came just before the wait began.
+int g_wake_read = -1;
+int g_wake_write = -1;
+
+// The signals that end the program in order at its next wait.
+constexpr int kEndingSignals[] = {SIGTERM, SIGHUP,  SIGQUIT,   SIGUSR1, SIGUSR2,
+                                  SIGALRM, SIGXCPU, SIGVTALRM, SIGPROF};
+constexpr int kCrashSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
+
+// What the terminal is given back on a crash or a stop, and taken back with
+// after a continue. Each `armed` flag is set only after its data is
+// complete, so a crash in between sees either nothing or all of it.
+struct Output {
+  volatile std::sig_atomic_t armed = 0;
+  int fd = -1;
+  char bytes[256] = {};
+  std::size_t length = 0;
+};
+struct TerminalHandback {
   volatile std::sig_atomic_t modes_armed = 0;
   int modes_fd = -1;
-  termios modes{};
-  volatile std::sig_atomic_t output_armed = 0;
-  int output_fd = -1;
-  char output[256] = {};
-  std::size_t output_length = 0;
+  termios given_back{};
+  termios taken{};
+  Output reset;
+  Output resume;
 };
-CrashRestore g_crash;
+TerminalHandback g_terminal;
 
 extern "C" void record_signal(int signal) {
+  int saved_errno = errno;
   switch (signal) {
     case SIGINT:
       g_break = 1;
@@ -36,20 +57,52 @@ extern "C" void record_signal(int signal) {
     case SIGWINCH:
       g_resize = 1;
       break;
+    case SIGTSTP:
+      g_suspend = 1;
+      break;
+    case SIGCONT:
+      g_continued = 1;
+      break;
     default:
       g_stop = 1;
       break;
   }
-}
-
-// Async-signal-safe calls only: write, tcsetattr, raise.
-extern "C" void restore_and_reraise(int signal) {
-  int saved_errno = errno;
-  if (g_crash.output_armed) {
-    ssize_t ignored = write(g_crash.output_fd, g_crash.output, g_crash.output_length);
+  if (g_wake_write >= 0) {
+    ssize_t ignored = write(g_wake_write, "", 1);  // a full pipe already wakes
     (void)ignored;
   }
-  if (g_crash.modes_armed) tcsetattr(g_crash.modes_fd, TCSANOW, &g_crash.modes);
+  errno = saved_errno;
+}
+
+// Async-signal-safe: write only.
+void write_all(int fd, const char* bytes, std::size_t length) {
+  while (length > 0) {
+    ssize_t n = write(fd, bytes, length);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;
+    bytes += n;
+    length -= static_cast<std::size_t>(n);
+  }
+}
+
+void send_output(const Output& output) {
+  if (output.armed) write_all(output.fd, output.bytes, output.length);
+}
+
+void set_modes(int fd, const termios& modes) {
+  while (tcsetattr(fd, TCSANOW, &modes) < 0 && errno == EINTR) {
+  }
+}
+
+// Async-signal-safe calls only: write, tcflush, tcsetattr, raise.
+extern "C" void restore_and_reraise(int signal) {
+  int saved_errno = errno;
+  send_output(g_terminal.reset);
+  if (g_terminal.modes_armed) {
+    // Keys typed or pasted for the program must not run as shell commands.
+    tcflush(g_terminal.modes_fd, TCIFLUSH);
+    tcsetattr(g_terminal.modes_fd, TCSANOW, &g_terminal.given_back);
+  }
   errno = saved_errno;
   // SA_RESETHAND put the default action back; SA_NODEFER lets it act now.
   raise(signal);
@@ -63,50 +116,122 @@ void install(int signal, void (*handler)(int), int flags) {
   sigaction(signal, &action, nullptr);
 }
 
+void open_wake_pipe() {
+  if (g_wake_read >= 0) return;
+  int fds[2];
+  if (pipe2(fds, O_CLOEXEC | O_NONBLOCK) != 0) return;  // the waits then see signals by EINTR
+  g_wake_read = fds[0];
+  g_wake_write = fds[1];
+}
+
+void drain_wake_pipe() {
+  char buffer[64];
+  while (read(g_wake_read, buffer, sizeof buffer) > 0) {
+  }
+}
+
+bool take(volatile std::sig_atomic_t& flag) {
+  bool seen = flag != 0;
+  flag = 0;
+  return seen;
+}
+
+void set_output(Output& output, int fd, std::string_view bytes) {
+  output.armed = 0;
+  output.fd = fd;
+  output.length = std::min(bytes.size(), sizeof output.bytes);
+  std::copy_n(bytes.data(), output.length, output.bytes);
+  output.armed = 1;
+}
+
+void give_back_terminal() {
+  send_output(g_terminal.reset);
+  if (g_terminal.modes_armed) set_modes(g_terminal.modes_fd, g_terminal.given_back);
+}
+
+// Back in the foreground the shell may have set its own modes; in the
+// background the first tcsetattr stops the process again until `fg`.
+void take_back_terminal() {
+  if (g_terminal.modes_armed) set_modes(g_terminal.modes_fd, g_terminal.taken);
+  send_output(g_terminal.resume);
+  g_resize = 1;
+}
+
+// The stop the shell asked for. In an orphaned process group the kernel
+// does not stop the process (nobody could continue it), and it goes on.
+void stop_process() {
+  install(SIGTSTP, SIG_DFL, 0);
+  raise(SIGTSTP);
+  install(SIGTSTP, record_signal, 0);
+}
+
 }  // namespace
 
 void install_signal_handlers() {
-  for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGWINCH}) install(signal, record_signal, 0);
+  open_wake_pipe();
+  for (int signal : {SIGINT, SIGWINCH, SIGTSTP, SIGCONT}) install(signal, record_signal, 0);
+  for (int signal : kEndingSignals) install(signal, record_signal, 0);
   // Standard output into a pipe nobody reads any more is a write that fails,
   // which is ignored like any other; it must not kill the program with the
   // terminal still in raw mode.
   install(SIGPIPE, SIG_IGN, 0);
-  for (int signal : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT})
-    install(signal, restore_and_reraise, SA_RESETHAND | SA_NODEFER);
+  // Past the file size limit (ulimit -f) a write fails with EFBIG, reported
+  // as a full disk, and the node file is put back; the signal would kill
+  // the program with half a message in the file.
+  install(SIGXFSZ, SIG_IGN, 0);
+  for (int signal : kCrashSignals) install(signal, restore_and_reraise, SA_RESETHAND | SA_NODEFER);
 }
 
-bool take_break_signal() {
-  bool seen = g_break != 0;
-  g_break = 0;
-  return seen;
-}
+bool take_break_signal() { return take(g_break); }
 
 bool stop_signal_received() { return g_stop != 0; }
 
-bool take_resize_signal() {
-  bool seen = g_resize != 0;
-  g_resize = 0;
-  return seen;
+bool take_resize_signal() { return take(g_resize); }
+
+InputWait wait_for_input(int fd, std::chrono::milliseconds timeout) {
+  pollfd fds[2] = {{fd, POLLIN, 0}, {g_wake_read, POLLIN, 0}};
+  int ms =
+      timeout.count() < 0 ? -1 : static_cast<int>(std::min<long long>(timeout.count(), 1 << 30));
+  if (poll(fds, 2, ms) < 0) return InputWait::signalled;  // EINTR
+  if (fds[1].revents != 0) drain_wake_pipe();
+  // Input first: the signal's flag stays set for the caller's next look.
+  if (fds[0].revents != 0) return InputWait::ready;
+  return fds[1].revents != 0 ? InputWait::signalled : InputWait::timed_out;
 }
 
-void arm_crash_restore_modes(int fd, const termios& modes) {
-  g_crash.modes_armed = 0;
-  g_crash.modes_fd = fd;
-  g_crash.modes = modes;
-  g_crash.modes_armed = 1;
+bool handle_job_control() {
+  if (take(g_suspend)) {
+    give_back_terminal();
+    stop_process();
+    g_continued = 0;  // this very continue is handled here
+    take_back_terminal();
+    return true;
+  }
+  if (take(g_continued)) {
+    take_back_terminal();
+    return true;
+  }
+  return false;
+}
+
+void arm_terminal_modes(int fd, const termios& given_back, const termios& taken) {
+  g_terminal.modes_armed = 0;
+  g_terminal.modes_fd = fd;
+  g_terminal.given_back = given_back;
+  g_terminal.taken = taken;
+  g_terminal.modes_armed = 1;
 }
 
 void arm_crash_restore_output(int fd, std::string_view reset) {
-  g_crash.output_armed = 0;
-  g_crash.output_fd = fd;
-  g_crash.output_length = std::min(reset.size(), sizeof g_crash.output);
-  std::copy_n(reset.data(), g_crash.output_length, g_crash.output);
-  g_crash.output_armed = 1;
+  set_output(g_terminal.reset, fd, reset);
 }
 
+void arm_resume_output(int fd, std::string_view setup) { set_output(g_terminal.resume, fd, setup); }
+
 void disarm_crash_restore() {
-  g_crash.modes_armed = 0;
-  g_crash.output_armed = 0;
+  g_terminal.modes_armed = 0;
+  g_terminal.reset.armed = 0;
+  g_terminal.resume.armed = 0;
 }
 
 }  // namespace vorna::platform

@@ -1,16 +1,16 @@
 #include "platform/terminal_display.h"
 
-#include <langinfo.h>
 #include <poll.h>
 #include <sys/ioctl.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
-#include <clocale>
-#include <cstring>
+#include <vector>
 
 #include "platform/cp437.h"
+#include "platform/locale_codeset.h"
 #include "platform/signals.h"
 
 namespace vorna::platform {
@@ -43,27 +43,93 @@ std::optional<char> box_shape(std::uint8_t byte) {
   return kBoxShapes[byte - kFirstBox];
 }
 
-}  // namespace
+// How bright each PC colour looks (luma of the PC palette): a terminal
+// without colours shows a cell in reverse video where its background is the
+// brighter colour, as the banner, the box and the light bar are.
+constexpr std::array<int, 16> kPcBrightness{0,  19,  100, 119, 51,  70,  101, 170,
+                                            85, 105, 185, 205, 136, 156, 236, 255};
 
-bool locale_uses_utf8() {
-  std::setlocale(LC_CTYPE, "");
-  const char* codeset = nl_langinfo(CODESET);
-  return codeset != nullptr &&
-         (std::strcmp(codeset, "UTF-8") == 0 || std::strcmp(codeset, "utf8") == 0);
+// The smallest terminal that shows the whole screen, with row 1 or row 25
+// left out.
+constexpr int kLeastRows = kScreenRows - 1;
+
+// Glyphs that show nothing on a blank background.
+bool shows_nothing(std::uint8_t glyph) { return glyph == 0x20 || glyph == 0x00 || glyph == 0xFF; }
+
+// Attribute sequences of the form ESC [ params m join into one: the colours,
+// bold and the reset go out as one sequence. Anything else a capability
+// carries (a character set switch) goes first. A capability of another form
+// keeps the pieces apart.
+std::string joined_sgr(const std::vector<std::string>& pieces) {
+  std::string others;
+  std::string params;
+  int joined = 0;
+  for (const auto& piece : pieces) {
+    auto start = piece.find("\033[");
+    auto end = start == std::string::npos ? start : piece.find('m', start);
+    bool plain = end != std::string::npos &&
+                 std::all_of(piece.begin() + static_cast<std::ptrdiff_t>(start + 2),
+                             piece.begin() + static_cast<std::ptrdiff_t>(end),
+                             [](char c) { return (c >= '0' && c <= '9') || c == ';'; });
+    if (!plain || piece.find("\033[", end) != std::string::npos) {
+      std::string all;
+      for (const auto& p : pieces) all += p;
+      return all;
+    }
+    others += piece.substr(0, start) + piece.substr(end + 1);
+    std::string own = piece.substr(start + 2, end - start - 2);
+    params += (joined++ > 0 ? ";" : "") + (own.empty() ? std::string("0") : own);
+  }
+  if (joined == 0) return others;
+  return others + "\033[" + params + "m";
 }
 
+// Terminals that take xterm's private modes beyond the VT100's.
+bool xterm_like(const Terminfo& t) { return t.is_builtin() || t.name().starts_with("xterm"); }
+
+// A description whose line-drawing set is code page 437's own box bytes
+// (the PC-ANSI ones: ansi, pcansi, ansi.sys, the BSD console) is of a
+// terminal that shows code page 437 itself.
+bool draws_lines_in_cp437(std::string_view acsc) {
+  bool vertical = false;
+  bool horizontal = false;
+  for (std::size_t i = 0; i + 1 < acsc.size(); i += 2) {
+    vertical |= acsc[i] == 'x' && acsc[i + 1] == '\xB3';
+    horizontal |= acsc[i] == 'q' && acsc[i + 1] == '\xC4';
+  }
+  return vertical && horizontal;
+}
+
+Charset terminal_charset(const char* codeset, const Terminfo& terminfo) {
+  if (draws_lines_in_cp437(terminfo.text("acsc"))) return Charset::cp437();
+  return Charset::for_codeset(codeset != nullptr ? codeset : locale_codeset());
+}
+
+}  // namespace
+
 std::unique_ptr<TerminalDisplay> TerminalDisplay::open(int fd, TerminalOptions options) {
-  auto terminfo = Terminfo::load(options.term_type, fd);
-  if (!terminfo || terminfo->text("cup").empty()) return nullptr;
-  return std::unique_ptr<TerminalDisplay>(new TerminalDisplay(fd, *terminfo, options));
+  auto terminfo = Terminfo::describe(options.term_type, fd);
+  if (!terminfo) return nullptr;
+  return open(fd, *terminfo, options);
+}
+
+std::unique_ptr<TerminalDisplay> TerminalDisplay::open(int fd, const Terminfo& terminfo,
+                                                       TerminalOptions options) {
+  if (!terminfo.can_place_cursor()) return nullptr;
+  return std::unique_ptr<TerminalDisplay>(new TerminalDisplay(fd, terminfo, options));
 }
 
 TerminalDisplay::TerminalDisplay(int fd, Terminfo terminfo, TerminalOptions options)
     : fd_(fd),
       terminfo_(std::move(terminfo)),
       caps_(read_capabilities(terminfo_)),
-      utf8_(options.utf8) {
+      charset_(terminal_charset(options.codeset, terminfo_)),
+      line_drawing_fallback_(charset_.kind() == Charset::Kind::other) {
   query_size();
+  // The line discipline adds the CR itself where it maps NL to CR NL.
+  termios modes{};
+  if (tcgetattr(fd_, &modes) == 0 && (modes.c_oflag & OPOST) && (modes.c_oflag & ONLCR))
+    newline_ = "\n";
 }
 
 TerminalDisplay::Capabilities TerminalDisplay::read_capabilities(const Terminfo& t) {
@@ -71,14 +137,23 @@ TerminalDisplay::Capabilities TerminalDisplay::read_capabilities(const Terminfo&
   caps.sgr0 = t.text("sgr0");
   caps.bold = t.text("bold");
   caps.blink = t.text("blink");
+  caps.reverse = t.text("rev");
   caps.civis = t.text("civis");
   caps.cnorm = t.text("cnorm");
-  caps.se = t.text("Se");
+  // xterm-mono and its kin leave out what every xterm has had for decades.
+  if (xterm_like(t) && caps.civis.empty()) caps.civis = "\033[?25l";
+  if (xterm_like(t) && caps.cnorm.empty()) caps.cnorm = "\033[?25h";
+  if (xterm_like(t)) {
+    caps.alt_as_escape_on = "\033[?1036s\033[?1036h";
+    caps.alt_as_escape_off = "\033[?1036l\033[?1036r";
+  }
   caps.smkx = t.text("smkx");
   caps.rmkx = t.text("rmkx");
   caps.bel = t.text("bel");
   if (caps.bel.empty()) caps.bel.push_back('\a');
   caps.clear = t.text("clear");
+  caps.erase_line = t.text("el");
+  caps.erases_in_colour = t.flag("bce");
   caps.enacs = t.text("enacs");
   caps.smacs = t.text("smacs");
   caps.rmacs = t.text("rmacs");
@@ -86,6 +161,7 @@ TerminalDisplay::Capabilities TerminalDisplay::read_capabilities(const Terminfo&
   caps.rmam = t.text("rmam");
   caps.underline_cursor = t.format("Ss", 4);
   caps.block_cursor = t.format("Ss", 2);
+  caps.default_cursor = t.format("Ss", 0);
   caps.wraps_at_margin = t.flag("am");
   caps.holds_wrap = t.flag("xenl");
 
@@ -130,8 +206,11 @@ DisplayStart TerminalDisplay::start() {
     started_ = true;
     // The keypad then sends the strings terminfo lists for its keys.
     // Some terminals offer line drawing only after enacs has named the set.
-    send(caps_.smkx + (utf8_ ? std::string() : caps_.enacs));
+    std::string setup = caps_.smkx + (line_drawing_fallback_ ? caps_.enacs : std::string()) +
+                        caps_.alt_as_escape_on;
+    send(setup);
     arm_crash_restore_output(fd_, reset_sequence());
+    arm_resume_output(fd_, setup);  // sent again when continued after a stop
   }
   return {1, 1, false};
 }
@@ -141,15 +220,60 @@ void TerminalDisplay::present(const CellGrid& cells, const CursorView& cursor) {
   if (take_resize_signal()) {
     query_size();
     shown_valid_ = false;
+    look_.reset();  // after a stop the shell had the cursor
   }
   std::string out;
-  bool everything = !shown_valid_;
-  if (everything) begin_full_redraw(out);
-  draw_cells(out, cells, everything);
+  first_row_ = first_model_row(cells, cursor);
+  CellGrid view = compose_view(cells);
+  if (!shown_valid_) begin_full_redraw(out, view);
+  draw_cells(out, view);
   // Between frames the terminal is always in its normal character set.
   leave_line_drawing(out);
-  place_cursor(out, cursor);
+  CursorView on_terminal = cursor;
+  on_terminal.row -= first_row_ - 1;
+  place_cursor(out, on_terminal);
   send(out);
+}
+
+bool TerminalDisplay::too_small() const { return rows_ < kLeastRows || columns_ < kScreenColumns; }
+
+// A 24-row terminal shows rows 1 to 24, or rows 2 to 25 while row 25 shows
+// something (the label line, a word written there, the cursor): the screen
+// then looks scrolled by one row, every row keeps its neighbours, and the
+// row being typed on is never covered.
+int TerminalDisplay::first_model_row(const CellGrid& cells, const CursorView& cursor) const {
+  if (rows_ != kLeastRows || too_small()) return 1;
+  bool used = cursor.row == kScreenRows && cursor.look != CursorLook::hidden;
+  for (int column = 1; column <= kScreenColumns && !used; ++column)
+    used = !shows_nothing(cell_at(cells, kScreenRows, column).glyph);
+  return used ? 2 : 1;
+}
+
+// What the terminal is to show, in its own rows: the model's rows from
+// first_row_, and on a terminal too small for the screen a notice of the
+// size needed over the last row that fits.
+CellGrid TerminalDisplay::compose_view(const CellGrid& cells) const {
+  CellGrid view;
+  int shown_rows = std::min(rows_, kScreenRows - first_row_ + 1);
+  for (int row = 1; row <= shown_rows; ++row)
+    for (int column = 1; column <= kScreenColumns; ++column)
+      cell_at(view, row, column) = cell_at(cells, row + first_row_ - 1, column);
+  if (!too_small()) return view;
+  std::string notice = " vorna needs " + std::to_string(kScreenColumns) + " x " +
+                       std::to_string(kLeastRows) + ", has " + std::to_string(columns_) + " x " +
+                       std::to_string(rows_) + " ";
+  int row = std::min(rows_, kScreenRows);
+  for (int column = 1; column <= std::min(columns_, kScreenColumns); ++column) {
+    auto index = static_cast<std::size_t>(column - 1);
+    std::uint8_t glyph = index < notice.size() ? static_cast<std::uint8_t>(notice[index]) : 0x20;
+    cell_at(view, row, column) = {glyph, 0x70};
+  }
+  return view;
+}
+
+// The notice is shown in reverse video of the terminal's own colours.
+bool TerminalDisplay::in_notice(int row, int) const {
+  return too_small() && row == std::min(rows_, kScreenRows);
 }
 
 void TerminalDisplay::bell() {
@@ -161,7 +285,8 @@ void TerminalDisplay::finish() noexcept {
   finished_ = true;
   std::string out;
   if (last_cursor_ && !dead_)
-    move_to(out, std::min(last_cursor_->row, rows_), std::min(last_cursor_->column, columns_));
+    move_to(out, std::clamp(last_cursor_->row, 1, rows_),
+            std::clamp(last_cursor_->column, 1, columns_));
   out += reset_sequence();
   send(out);
   arm_crash_restore_output(fd_, {});
@@ -170,67 +295,206 @@ void TerminalDisplay::finish() noexcept {
 // The state the shell expects, as one string; also what a crash sends.
 std::string TerminalDisplay::reset_sequence() const {
   std::string out;
-  if (!utf8_) out += caps_.rmacs;
+  if (line_drawing_fallback_) out += caps_.rmacs;
   out += caps_.sgr0;
-  out += caps_.se;
   out += caps_.cnorm;
-  if (started_) out += caps_.rmkx;
+  // DECSCUSR 0 is the style the user configured, not a fixed shape.
+  if (style_changed_) out += caps_.default_cursor;
+  if (started_) out += caps_.rmkx + caps_.alt_as_escape_off;
   return out;
 }
 
 // The PC's mode switch blanks the display; so does the first present here,
-// and a resize, after which nothing the terminal shows can be trusted.
-void TerminalDisplay::begin_full_redraw(std::string& out) {
+// and a resize, after which nothing the terminal shows can be trusted. A
+// terminal that erases in the current colour (bce) and is no larger than
+// the screen is cleared in the screen's commonest background; a larger one
+// keeps its own colours outside the screen.
+void TerminalDisplay::begin_full_redraw(std::string& out, const CellGrid& view) {
   leave_line_drawing(out);
-  out += caps_.sgr0;
+  std::vector<std::string> reset{caps_.sgr0};
   pen_ = Pen{};
   if (caps_.sgr0.empty()) pen_.reset();
+  Look cleared{0x20, Pen{}};
+  if (caps_.erases_in_colour && pen_ && columns_ <= kScreenColumns && rows_ <= kScreenRows) {
+    cleared.pen.bg = commonest_background(view);
+    if (cleared.pen.bg >= 0) reset.push_back(caps_.setab[static_cast<std::size_t>(cleared.pen.bg)]);
+    pen_->bg = cleared.pen.bg;
+  }
+  out += joined_sgr(reset);
   out += caps_.clear;
+  // Without clear nothing shown is known: every cell differs from this.
+  if (caps_.clear.empty()) cleared = Look{0x00, Pen{.fg = -2}};
+  shown_.fill(cleared);
   // clear also homes the cursor, but a move costs little and trusts less.
   at_row_ = at_column_ = 0;
+  wrap_row_ = 0;
   shown_valid_ = true;
 }
 
-void TerminalDisplay::draw_cells(std::string& out, const CellGrid& cells, bool everything) {
+int TerminalDisplay::commonest_background(const CellGrid& view) const {
+  std::array<int, 8> count{};
+  for (const auto& cell : view) {
+    int bg = pen_for(cell.attribute).bg;
+    if (bg >= 0) ++count[static_cast<std::size_t>(bg)];
+  }
+  auto most = std::max_element(count.begin(), count.end());
+  return *most > 0 ? static_cast<int>(most - count.begin()) : -1;
+}
+
+// A blank shows only its background (and reverse video); its glyph colour,
+// bold and blink cannot be seen.
+TerminalDisplay::Look TerminalDisplay::look_at(const CellGrid& view, int row, int column) const {
+  Cell cell = cell_at(view, row, column);
+  Look look{cell.glyph, pen_for(cell.attribute)};
+  if (in_notice(row, column))
+    look.pen = caps_.reverse.empty() ? pen_for(0x70) : Pen{.reverse = true};
+  if (cell.glyph == 0x20 || cell.glyph == 0x00) {
+    look.glyph = 0x20;
+    look.pen.fg = -1;
+    look.pen.bold = look.pen.blink = false;
+  }
+  return look;
+}
+
+TerminalDisplay::Look& TerminalDisplay::shown_at(int row, int column) {
+  return shown_[static_cast<std::size_t>((row - 1) * kScreenColumns + (column - 1))];
+}
+
+void TerminalDisplay::draw_cells(std::string& out, const CellGrid& view) {
   int rows = std::min(rows_, kScreenRows);
   int columns = std::min(columns_, kScreenColumns);
   for (int row = 1; row <= rows; ++row) {
-    for (int column = 1; column <= columns; ++column) {
-      Cell cell = cell_at(cells, row, column);
-      if (!everything && cell_at(shown_, row, column) == cell) continue;
-      draw_cell(out, row, column, cell);
+    for (int column = 1; column <= columns;) {
+      Look want = look_at(view, row, column);
+      if (shown_at(row, column) == want) {
+        ++column;
+        continue;
+      }
+      if (int next = erase_blanks(out, view, row, column)) {
+        column = next;
+        continue;
+      }
+      if (want.glyph == 0x20 && !shows_blank(want.pen)) {
+        // The blank's foreground is free: take the one the next cell drawn needs.
+        auto next = next_drawn_pen(view, row, column);
+        if (next && next->bg == want.pen.bg && next->reverse == want.pen.reverse)
+          set_pen(out, *next);
+        else
+          set_blank_pen(out, want.pen);
+      }
+      draw_cell(out, row, column, cell_at(view, row, column).glyph, want);
+      ++column;
     }
   }
 }
 
-void TerminalDisplay::draw_cell(std::string& out, int row, int column, Cell cell) {
+// Erases the run of like blanks from `column` where that is shorter than
+// writing them: to the end of the row where the row ends at the screen's
+// edge, else the count of cells. Answers the next column to look at, or 0
+// when the blanks are better written.
+int TerminalDisplay::erase_blanks(std::string& out, const CellGrid& view, int row, int column) {
+  Look blank = look_at(view, row, column);
+  bool erasable =
+      blank.glyph == 0x20 && !blank.pen.reverse && (blank.pen.bg < 0 || caps_.erases_in_colour);
+  if (!erasable || !pen_) return 0;
+  int columns = std::min(columns_, kScreenColumns);
+  int end = column;
+  int last_changed = column;
+  while (end < columns && look_at(view, row, end + 1) == blank) {
+    ++end;
+    if (!(shown_at(row, end) == blank)) last_changed = end;
+  }
+  bool to_edge = end == columns && columns_ <= kScreenColumns && !caps_.erase_line.empty();
+  std::string erase =
+      to_edge ? caps_.erase_line : terminfo_.format("ech", last_changed - column + 1);
+  int through = to_edge ? columns : last_changed;
+  if (erase.empty() || static_cast<int>(erase.size()) >= last_changed - column + 1) return 0;
+  move_to(out, row, column, true);
+  set_blank_pen(out, blank.pen);
+  out += erase;
+  for (int c = column; c <= through; ++c) shown_at(row, c) = blank;
+  return through + 1;
+}
+
+// The pen of the first glyph after `column` on the row that this frame
+// draws; nothing when a glyph that stays comes first.
+std::optional<TerminalDisplay::Pen> TerminalDisplay::next_drawn_pen(const CellGrid& view, int row,
+                                                                    int column) {
+  int columns = std::min(columns_, kScreenColumns);
+  for (int c = column + 1; c <= columns; ++c) {
+    Look look = look_at(view, row, c);
+    if (look.glyph == 0x20) continue;
+    if (shown_at(row, c) == look) return std::nullopt;
+    return look.pen;
+  }
+  return std::nullopt;
+}
+
+// The terminal's pen already shows a blank of this look.
+bool TerminalDisplay::shows_blank(Pen blank) const {
+  return pen_ && pen_->bg == blank.bg && pen_->reverse == blank.reverse;
+}
+
+void TerminalDisplay::draw_cell(std::string& out, int row, int column, std::uint8_t glyph,
+                                const Look& look) {
   // Writing the bottom-right cell of a terminal that wraps at once would
   // scroll the whole screen; switch the wrap off for it, or leave it out.
   bool corner = row == rows_ && column == columns_ && caps_.wraps_at_margin && !caps_.holds_wrap;
   if (corner && caps_.rmam.empty()) return;
-  move_to(out, row, column);
-  set_pen(out, pen_for(cell.attribute));
-  if (corner) out += caps_.rmam;
-  put_glyph(out, cell.glyph);
-  if (corner) out += caps_.smam;
-  cell_at(shown_, row, column) = cell;
-  // At the right margin the terminal's cursor is in a state of its own.
-  if (column == columns_)
-    at_row_ = at_column_ = 0;
+  move_to(out, row, column, true);
+  if (look.glyph == 0x20)
+    set_blank_pen(out, look.pen);
   else
+    set_pen(out, look.pen);
+  if (corner) out += caps_.rmam;
+  put_glyph(out, glyph);
+  if (corner) out += caps_.smam;
+  shown_at(row, column) = look;
+  wrap_row_ = 0;
+  // At the right margin the terminal's cursor is in a state of its own:
+  // where it holds the wrap, a new line still starts the next row.
+  if (column == columns_) {
+    if (caps_.holds_wrap) wrap_row_ = row;
+    at_row_ = at_column_ = 0;
+  } else {
     at_column_ = column + 1;
+  }
 }
 
-void TerminalDisplay::move_to(std::string& out, int row, int column) {
+// The shortest way there: a cursor address, a column address, CR, CR LF,
+// or, across a short gap on the row, the gap's own cells written again.
+void TerminalDisplay::move_to(std::string& out, int row, int column, bool fill_gaps) {
   if (row == at_row_ && column == at_column_) return;
   std::string move = terminfo_.format("cup", row - 1, column - 1);
-  if (row == at_row_) {
-    std::string across = terminfo_.format("hpa", column - 1);
-    if (!across.empty() && across.size() < move.size()) move = across;
-  }
+  auto consider = [&move](std::string other) {
+    if (!other.empty() && other.size() < move.size()) move = std::move(other);
+  };
+  if (row == at_row_) consider(terminfo_.format("hpa", column - 1));
+  if (column == 1 && row == at_row_) consider("\r");
+  bool next_row = (at_row_ > 0 && row == at_row_ + 1) || (wrap_row_ > 0 && row == wrap_row_ + 1);
+  if (column == 1 && next_row) consider(newline_);
+  if (fill_gaps && row == at_row_ && column > at_column_) consider(gap_cells(row, column));
   out += move;
   at_row_ = row;
   at_column_ = column;
+  wrap_row_ = 0;
+}
+
+// The cells from the terminal's cursor to `column` as they are shown, when
+// they can be written again as they are: plain ASCII in the current pen.
+std::string TerminalDisplay::gap_cells(int row, int column) {
+  constexpr int kLongestGap = 4;
+  if (column - at_column_ > kLongestGap || in_line_drawing_ || !pen_) return {};
+  std::string gap;
+  for (int c = at_column_; c < column; ++c) {
+    const Look& look = shown_at(row, c);
+    bool same_pen = look.glyph == 0x20
+                        ? pen_->bg == look.pen.bg && pen_->reverse == look.pen.reverse
+                        : *pen_ == look.pen;
+    if (!same_pen || look.glyph < 0x20 || look.glyph > 0x7E) return {};
+    gap += static_cast<char>(look.glyph);
+  }
+  return gap;
 }
 
 void TerminalDisplay::place_cursor(std::string& out, const CursorView& cursor) {
@@ -247,23 +511,39 @@ void TerminalDisplay::set_look(std::string& out, CursorLook look) {
       break;
     case CursorLook::underline:
       out += caps_.cnorm + caps_.underline_cursor;
+      note_style_change(!caps_.underline_cursor.empty());
       break;
     case CursorLook::half_block:
       out += caps_.cnorm + caps_.block_cursor;
+      note_style_change(!caps_.block_cursor.empty());
       break;
     case CursorLook::usual:
-      out += caps_.se + caps_.cnorm;
+      out += caps_.cnorm;
+      if (style_changed_) out += caps_.default_cursor;
+      note_style_change(false);
       break;
   }
 }
 
+// Whether the terminal's cursor style is now the program's; a crash then has
+// the user's style to put back.
+void TerminalDisplay::note_style_change(bool changed) {
+  if (changed == style_changed_) return;
+  style_changed_ = changed;
+  arm_crash_restore_output(fd_, reset_sequence());
+}
+
 TerminalDisplay::Pen TerminalDisplay::pen_for(std::uint8_t attribute) const {
-  if (caps_.depth == ColourDepth::none) return {};
   int fg = attribute & 0x0F;
   int bg = (attribute >> 4) & 0x07;
   Pen pen;
-  pen.bg = kAnsiOfPc[bg];
   pen.blink = (attribute & 0x80) != 0 && !caps_.blink.empty();
+  if (caps_.depth == ColourDepth::none) {
+    pen.reverse = kPcBrightness[bg] > kPcBrightness[fg] && !caps_.reverse.empty();
+    pen.bold = fg >= 8 && !caps_.bold.empty();
+    return pen;
+  }
+  pen.bg = kAnsiOfPc[bg];
   int ansi = kAnsiOfPc[fg & 0x07];
   if (caps_.depth == ColourDepth::sixteen) {
     pen.fg = ansi + (fg >= 8 ? 8 : 0);
@@ -276,32 +556,51 @@ TerminalDisplay::Pen TerminalDisplay::pen_for(std::uint8_t attribute) const {
 
 void TerminalDisplay::set_pen(std::string& out, Pen want) {
   if (pen_ == want) return;
-  // Bold and blink can only be switched off by switching everything off.
-  if (!pen_ || (pen_->bold && !want.bold) || (pen_->blink && !want.blink)) {
+  std::vector<std::string> pieces;
+  // Bold, blink, reverse and a colour can only be switched off by switching
+  // everything off.
+  if (!pen_ || (pen_->bold && !want.bold) || (pen_->blink && !want.blink) ||
+      (pen_->reverse && !want.reverse) || (pen_->fg >= 0 && want.fg < 0) ||
+      (pen_->bg >= 0 && want.bg < 0)) {
     if (caps_.sgr0.empty()) return;
     leave_line_drawing(out);
-    out += caps_.sgr0;
+    pieces.push_back(caps_.sgr0);
     pen_ = Pen{};
   }
-  if (want.bold && !pen_->bold) out += caps_.bold;
-  if (want.blink && !pen_->blink) out += caps_.blink;
-  if (want.fg != pen_->fg && want.fg >= 0) out += caps_.setaf[static_cast<std::size_t>(want.fg)];
-  if (want.bg != pen_->bg && want.bg >= 0) out += caps_.setab[static_cast<std::size_t>(want.bg)];
+  if (want.bold && !pen_->bold) pieces.push_back(caps_.bold);
+  if (want.blink && !pen_->blink) pieces.push_back(caps_.blink);
+  if (want.reverse && !pen_->reverse) pieces.push_back(caps_.reverse);
+  if (want.fg != pen_->fg && want.fg >= 0)
+    pieces.push_back(caps_.setaf[static_cast<std::size_t>(want.fg)]);
+  if (want.bg != pen_->bg && want.bg >= 0)
+    pieces.push_back(caps_.setab[static_cast<std::size_t>(want.bg)]);
+  out += joined_sgr(pieces);
   pen_ = want;
 }
 
-// A byte is never sent as itself: every one becomes its glyph (or, on a
-// terminal without UTF-8, a stand-in), so no stored byte can act as a
-// control sequence.
-void TerminalDisplay::put_glyph(std::string& out, std::uint8_t byte) {
-  char32_t glyph = cp437_glyph(byte);
-  if (utf8_) {
-    out += utf8_encode(glyph);
+// For a blank only the background and reverse video matter: the pen keeps
+// whatever else it has where that saves a reset.
+void TerminalDisplay::set_blank_pen(std::string& out, Pen blank) {
+  if (shows_blank(blank)) return;
+  if (pen_ && !(pen_->bg >= 0 && blank.bg < 0) && !(pen_->reverse && !blank.reverse)) {
+    Pen kept = *pen_;
+    kept.bg = blank.bg;
+    kept.reverse = blank.reverse;
+    set_pen(out, kept);
     return;
   }
-  if (glyph >= 0x20 && glyph < 0x7F) {
+  set_pen(out, blank);
+}
+
+// A control byte is never sent as itself: it is its glyph in the terminal's
+// character set, or a stand-in, so no stored byte can act as a control
+// sequence. Where the character set lacks a glyph, box shapes come from the
+// terminal's line-drawing set (or ASCII), anything else is '?'.
+void TerminalDisplay::put_glyph(std::string& out, std::uint8_t byte) {
+  std::string_view shown = charset_.glyph_bytes(byte);
+  if (!shown.empty()) {
     leave_line_drawing(out);
-    out += static_cast<char>(glyph);
+    out += shown;
     return;
   }
   if (auto shape = box_shape(byte)) {
@@ -316,7 +615,7 @@ void TerminalDisplay::put_glyph(std::string& out, std::uint8_t byte) {
     return;
   }
   leave_line_drawing(out);
-  out += glyph == 0x00A0 ? ' ' : '?';
+  out += cp437_glyph(byte) == 0x00A0 ? ' ' : '?';
 }
 
 void TerminalDisplay::enter_line_drawing(std::string& out) {

@@ -1,6 +1,5 @@
 #include "platform/terminal_key_source.h"
 
-#include <poll.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -94,27 +93,21 @@ std::vector<TerminalKeyString> terminfo_key_strings(const Terminfo& terminfo) {
   return keys;
 }
 
-std::vector<TerminalKeyString> terminfo_key_strings(int fd) {
-  auto terminfo = Terminfo::load(nullptr, fd);
-  if (!terminfo) return {};
-  return terminfo_key_strings(*terminfo);
-}
-
 TerminalKeySource::TerminalKeySource(int fd, std::vector<TerminalKeyString> terminal_keys,
-                                     milliseconds esc_timeout)
-    : fd_(fd), decoder_(std::move(terminal_keys), esc_timeout) {}
+                                     milliseconds esc_timeout, Charset charset)
+    : fd_(fd), decoder_(std::move(terminal_keys), esc_timeout, std::move(charset)) {}
 
 bool TerminalKeySource::stop_requested() const { return stop_signal_received(); }
 
 bool TerminalKeySource::read_some(milliseconds timeout) {
   if (ended_) return false;
-  pollfd pfd{fd_, POLLIN, 0};
-  int ready = poll(&pfd, 1, static_cast<int>(std::max<milliseconds::rep>(timeout.count(), 0)));
-  if (ready < 0) return false;  // EINTR: a signal came; the caller looks at its flag
-  if (ready == 0) return true;
-  if ((pfd.revents & POLLIN) == 0) {  // hung up or closed: no key will come
-    ended_ = true;
-    return false;
+  switch (wait_for_input(fd_, timeout)) {
+    case InputWait::signalled:
+      return false;  // the caller looks at what the signal recorded
+    case InputWait::timed_out:
+      return true;
+    case InputWait::ready:
+      break;
   }
   char buffer[256];
   ssize_t n = read(fd_, buffer, sizeof buffer);
@@ -122,28 +115,38 @@ bool TerminalKeySource::read_some(milliseconds timeout) {
     decoder_.feed(std::string_view(buffer, static_cast<std::size_t>(n)), Clock::now());
     return true;
   }
+  // End of file or an error: hung up or closed, no key will come.
   if (n == 0 || (errno != EINTR && errno != EAGAIN)) ended_ = true;
   return false;
 }
 
+// How long the next look may block: until the wait's end or until a lone
+// Esc settles, whichever comes first; without either, with no timer at all.
+milliseconds TerminalKeySource::next_timeout(std::optional<Clock::time_point> deadline,
+                                             Clock::time_point now) const {
+  auto until = deadline;
+  if (auto settle = decoder_.settle_time()) until = until ? std::min(*until, *settle) : *settle;
+  if (!until) return kWaitForever;
+  return std::max(std::chrono::ceil<milliseconds>(*until - now), milliseconds(0));
+}
+
 std::optional<PcKey> TerminalKeySource::take_key(milliseconds wait) {
-  const auto deadline = Clock::now() + wait;
+  std::optional<Clock::time_point> deadline;
+  if (wait >= milliseconds(0)) deadline = Clock::now() + wait;  // else kWaitForever
   bool looked = false;
   for (;;) {
     if (take_break_signal()) return kBreakKey;
     if (stop_requested()) return std::nullopt;
+    if (handle_job_control()) return std::nullopt;  // the screen is to be drawn again
     auto now = Clock::now();
     if (auto key = decoder_.take(now)) return key;
-    if (looked && now >= deadline) return std::nullopt;
-    // Wake for the wait's end or for a lone Esc to settle, whichever comes first.
-    auto until = deadline;
-    if (auto settle = decoder_.settle_time()) until = std::min(until, *settle);
-    auto timeout = std::chrono::ceil<milliseconds>(until - now);
+    if (looked && deadline && now >= *deadline) return std::nullopt;
     looked = true;
-    if (!read_some(std::max(timeout, milliseconds(0)))) {
+    if (!read_some(next_timeout(deadline, now))) {
       if (ended_) return decoder_.take(Clock::now() + kMaxEscTimeout);
       if (take_break_signal()) return kBreakKey;
-      return std::nullopt;
+      handle_job_control();
+      return std::nullopt;  // a resize or a signal: the caller looks at it
     }
   }
 }

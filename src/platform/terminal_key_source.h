@@ -1,6 +1,7 @@
 // Keys from the controlling terminal (already in raw mode): its bytes go
 // through the key decoder and come out as PC key pairs. SIGINT arrives as
-// the break key; SIGTERM and SIGHUP ask the program to stop.
+// the break key; the ending signals ask the program to stop; a stop from the
+// shell and the continue after it are handled at the wait.
 #pragma once
 
 #include <vector>
@@ -14,13 +15,12 @@ namespace vorna::platform {
 // The terminal's own key strings from its terminfo entry (those that start
 // with ESC).
 std::vector<TerminalKeyString> terminfo_key_strings(const Terminfo& terminfo);
-// The same for the host's TERM on `fd`; none when terminfo has no entry.
-std::vector<TerminalKeyString> terminfo_key_strings(int fd);
 
 class TerminalKeySource final : public KeySource {
  public:
   TerminalKeySource(int fd, std::vector<TerminalKeyString> terminal_keys,
-                    std::chrono::milliseconds esc_timeout = kMaxEscTimeout);
+                    std::chrono::milliseconds esc_timeout = kMaxEscTimeout,
+                    Charset charset = Charset::utf8());
 
   std::optional<PcKey> take_key(std::chrono::milliseconds wait) override;
   bool ended() const override { return ended_; }
@@ -28,9 +28,12 @@ class TerminalKeySource final : public KeySource {
   void discard_waiting() override;
 
  private:
-  // Waits at most `timeout` for bytes and feeds what came; false when the
-  // wait was cut short by a signal or the terminal is gone.
+  // Waits at most `timeout` (kWaitForever: without end) for bytes and feeds
+  // what came; false when the wait was cut short by a signal or the
+  // terminal is gone.
   bool read_some(std::chrono::milliseconds timeout);
+  std::chrono::milliseconds next_timeout(std::optional<KeyDecoder::Clock::time_point> deadline,
+                                         KeyDecoder::Clock::time_point now) const;
 
   int fd_;
   KeyDecoder decoder_;

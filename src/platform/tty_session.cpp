@@ -35,7 +35,7 @@ termios raw_modes(const termios& saved) {
   return raw;
 }
 
-std::unique_ptr<TtySession> TtySession::open() {
+std::unique_ptr<TtySession> TtySession::open(TtyKeys keys) {
   int fd = open_controlling_terminal();
   if (fd < 0) return nullptr;
   termios saved{};
@@ -45,17 +45,22 @@ std::unique_ptr<TtySession> TtySession::open() {
   }
   std::unique_ptr<TtySession> session(new TtySession(fd, saved));
   session->undo_steps_.push_back([fd] { ::close(fd); });
-  if (!session->enter_raw_mode()) return nullptr;
+  session->undo_steps_.push_back([] { disarm_crash_restore(); });
+  if (keys == TtyKeys::taken && !session->enter_raw_mode()) return nullptr;
   return session;
 }
 
 bool TtySession::enter_raw_mode() {
-  // Armed before the change, so a crash at any point finds the old modes.
-  arm_crash_restore_modes(fd_, saved_);
-  undo_steps_.push_back([] { disarm_crash_restore(); });
   termios raw = raw_modes(saved_);
+  // Armed before the change, so a crash at any point finds the old modes.
+  arm_terminal_modes(fd_, saved_, raw);
   if (tcsetattr(fd_, TCSANOW, &raw) < 0) return false;
-  undo_steps_.push_back([fd = fd_, saved = saved_] { set_modes(fd, saved); });
+  // What was typed or pasted for the program and not read by it must not
+  // reach the shell as commands.
+  undo_steps_.push_back([fd = fd_, saved = saved_] {
+    set_modes(fd, saved);
+    tcflush(fd, TCIFLUSH);
+  });
   return true;
 }
 

@@ -1,6 +1,8 @@
 // The controlling terminal for the length of the run: opened on /dev/tty (so
-// it works with standard input and output redirected), put in raw mode so
-// every key arrives as its bytes, and put back exactly once at the end.
+// it works with standard input and output redirected). When keys come from
+// it, it is put in raw mode so every key arrives as its bytes, and put back
+// exactly once at the end, dropping what the program left unread; when keys
+// come from standard input, its modes are left alone (Ctrl-C still breaks).
 #pragma once
 
 #include <termios.h>
@@ -16,10 +18,13 @@ struct TerminalSize {
   int rows = 25;
 };
 
+// Whether the keys come from the terminal, so that it has to be raw.
+enum class TtyKeys { taken, left_alone };
+
 class TtySession {
  public:
   // nullptr when the process has no controlling terminal.
-  static std::unique_ptr<TtySession> open();
+  static std::unique_ptr<TtySession> open(TtyKeys keys = TtyKeys::taken);
 
   ~TtySession() { restore(); }
   TtySession(const TtySession&) = delete;

@@ -1,6 +1,6 @@
-// The processor time an idle wait for a key costs: the light bar's busy loop
-// over poll_key, and the line editor's wait, each on a raw pseudo-terminal
-// nobody types on. Run by hand:
+// The processor time and wake-ups an idle wait for a key costs: the light
+// bar's busy loop over poll_key, and the line editor's wait, each on a raw
+// pseudo-terminal nobody types on until the time is up. Run by hand:
 //   build/tests/vorna_idle_key_wait_bench [seconds]
 #include <fcntl.h>
 #include <sys/resource.h>
@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 #include <thread>
 
 #include "console/console.h"
@@ -51,6 +52,14 @@ void report(const char* what, double wall, double cpu, long calls) {
               100.0 * cpu / wall, calls);
 }
 
+// A key typed on the pty from another thread once `seconds` have passed.
+std::thread type_after(int master, int seconds) {
+  return std::thread([master, seconds] {
+    std::this_thread::sleep_for(std::chrono::seconds(seconds));
+    if (write(master, "x", 1) != 1) std::exit(1);
+  });
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -64,25 +73,26 @@ int main(int argc, char** argv) {
   console::Console console({display, keys, files, streams});
   console::start_text_screen(console);
 
+  // The light bar's loop: each call that comes back without a key is a wake-up.
+  auto typist = type_after(pty.master, seconds);
   auto start = Clock::now();
   double cpu = cpu_seconds();
   long calls = 0;
-  while (Clock::now() - start < std::chrono::seconds(seconds)) {
-    console::poll_key(console);
+  std::string key;
+  while (key.empty()) {
+    key = console::poll_key(console);
     ++calls;
   }
-  report("poll_key busy loop", seconds, cpu_seconds() - cpu, calls);
+  double wall = std::chrono::duration<double>(Clock::now() - start).count();
+  report("poll_key busy loop", wall, cpu_seconds() - cpu, calls);
+  typist.join();
 
-  // The key comes from another thread once the time is up.
-  std::thread typist([&] {
-    std::this_thread::sleep_for(std::chrono::seconds(seconds));
-    if (write(pty.master, "x", 1) != 1) std::exit(1);
-  });
+  typist = type_after(pty.master, seconds);
   start = Clock::now();
   cpu = cpu_seconds();
-  auto key = console::wait_for_key(console);
-  double wall = std::chrono::duration<double>(Clock::now() - start).count();
+  auto typed = console::wait_for_key(console);
+  wall = std::chrono::duration<double>(Clock::now() - start).count();
   report("wait_for_key (line editor)", wall, cpu_seconds() - cpu, 1);
   typist.join();
-  return key && key->code == 'x' ? 0 : 1;
+  return key == "x" && typed && typed->code == 'x' ? 0 : 1;
 }

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstring>
 #include <string>
 
 #include "e2e/pty_harness.h"
@@ -22,15 +23,13 @@ std::string rule(int count) { return std::string(static_cast<std::size_t>(count)
 // The node message a run with the one line kMessage appends.
 std::string node_message() {
   std::string header = "\x07" + colour_code("01") + rule(5) + colour_code("08") + "[" +
-                       colour_code("0b") + "Message" + colour_code("01") + "-" +
-                       colour_code("0b") + "From" + colour_code("01") + "-" + colour_code("0b") +
-                       "SysOp" + colour_code("08") + "]" + colour_code("01") + rule(51) +
-                       colour_code("03");
-  std::string trailer = colour_code("01") + rule(5) + colour_code("08") + "[" +
-                        colour_code("0b") + "Press" + colour_code("01") + "-" +
-                        colour_code("07") + "<" + colour_code("0d") + "Enter" +
-                        colour_code("07") + ">" + colour_code("08") + "]" + colour_code("01") +
-                        rule(56);
+                       colour_code("0b") + "Message" + colour_code("01") + "-" + colour_code("0b") +
+                       "From" + colour_code("01") + "-" + colour_code("0b") + "SysOp" +
+                       colour_code("08") + "]" + colour_code("01") + rule(51) + colour_code("03");
+  std::string trailer = colour_code("01") + rule(5) + colour_code("08") + "[" + colour_code("0b") +
+                        "Press" + colour_code("01") + "-" + colour_code("07") + "<" +
+                        colour_code("0d") + "Enter" + colour_code("07") + ">" + colour_code("08") +
+                        "]" + colour_code("01") + rule(56);
   return "\x0C\r\n" + header + "\r\n" + std::string(kMessage) + "\r\n" + trailer + "\r\n";
 }
 
@@ -82,34 +81,42 @@ TEST(EndingsE2e, SendingAppendsTheWholeMessage) {
   EXPECT_EQ(setup.node_file(), std::string(kOldContent) + node_message());
 }
 
-TEST(EndingsE2e, QuietEndingsLeaveTheNodeFileAlone) {
-  struct Case {
-    const char* name;
-    bool to_menu;  // false: while the first line is typed
-    void (*end)(PtyRun&);
-  };
-  const Case cases[] = {
-      {"Esc in the menu", true, [](PtyRun& r) { r.send(keys::kEsc); }},
-      {"q in the menu", true, [](PtyRun& r) { r.send("q"); }},
-      {"SIGTERM while typing", false, [](PtyRun& r) { r.signal(SIGTERM); }},
-      {"SIGHUP while typing", false, [](PtyRun& r) { r.signal(SIGHUP); }},
-      {"SIGTERM in the menu", true, [](PtyRun& r) { r.signal(SIGTERM); }},
-      {"SIGHUP in the menu", true, [](PtyRun& r) { r.signal(SIGHUP); }},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
+TEST(EndingsE2e, AbortKeysLeaveTheNodeFileAlone) {
+  for (std::string_view key : {keys::kEsc, std::string_view("q")}) {
     NodeScene setup;
     PtyRun run({.directory = setup.dir.path()});
-    if (c.to_menu) {
-      ASSERT_TRUE(reach_menu(run));
-    } else {
-      ASSERT_TRUE(at_first_prompt(run));
-      run.send("Half a li");
-      ASSERT_TRUE(run.wait_for_text(6, "1-> Half a li"));
-    }
-    c.end(run);
+    ASSERT_TRUE(reach_menu(run));
+    run.send(key);
     expect_clean_exit(run);
     EXPECT_EQ(setup.node_file(), kOldContent);
+  }
+}
+
+// Every signal that ends the program ends it in order at its next wait: the
+// terminal's modes and display state put back, nothing sent.
+TEST(EndingsE2e, EndingSignalsRestoreTheTerminal) {
+  const int signals[] = {SIGTERM, SIGHUP,  SIGQUIT,   SIGUSR1, SIGUSR2,
+                         SIGALRM, SIGXCPU, SIGVTALRM, SIGPROF};
+  for (bool in_menu : {false, true}) {
+    for (int signal_number : signals) {
+      SCOPED_TRACE(std::string(in_menu ? "in the menu: " : "while typing: ") +
+                   strsignal(signal_number));
+      NodeScene setup;
+      PtyRun run({.directory = setup.dir.path()});
+      if (in_menu) {
+        ASSERT_TRUE(reach_menu(run));
+      } else {
+        ASSERT_TRUE(at_first_prompt(run));
+        run.send("Half a li");
+        ASSERT_TRUE(run.wait_for_text(6, "1-> Half a li"));
+      }
+      run.signal(signal_number);
+      expect_clean_exit(run);
+      EXPECT_TRUE(run.screen().cursor().visible);
+      // Keypad mode off, then xterm's Alt keys as the user had them, last.
+      EXPECT_TRUE(run.output().ends_with("\x1b[?1l\x1b>\x1b[?1036l\x1b[?1036r"));
+      EXPECT_EQ(setup.node_file(), kOldContent);
+    }
   }
 }
 
@@ -143,10 +150,12 @@ TEST(EndingsE2e, FatalErrorReportKeepsTheNodeFileWhole) {
     const char* report;
   };
   const Case cases[] = {
-      {"node directory missing", "NOPE\r\nN\r\n", "Path not found in line No line number in module "
-                                                  "VORNAV1  at address "},
-      {"pause code file missing", "NODES\r\nY\r\n", "File not found in line No line number in "
-                                                    "module VORNAV1  at address "},
+      {"node directory missing", "NOPE\r\nN\r\n",
+       "Path not found in line No line number in module "
+       "VORNAV1  at address "},
+      {"pause code file missing", "NODES\r\nY\r\n",
+       "File not found in line No line number in "
+       "module VORNAV1  at address "},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -28,9 +28,11 @@ int edit_one_line() {
   platform::install_signal_handlers();
   auto session = platform::TtySession::open();
   if (!session) return 90;
-  auto display = platform::TerminalDisplay::open(session->fd());
+  auto terminfo = platform::Terminfo::describe(nullptr, session->fd());
+  if (!terminfo) return 91;
+  auto display = platform::TerminalDisplay::open(session->fd(), *terminfo);
   if (!display) return 91;
-  platform::TerminalKeySource keys(session->fd(), platform::terminfo_key_strings(session->fd()));
+  platform::TerminalKeySource keys(session->fd(), platform::terminfo_key_strings(*terminfo));
   platform::PosixStandardStreams streams;
   platform::PosixFileHost files;
   console::Console console({*display, keys, files, streams});

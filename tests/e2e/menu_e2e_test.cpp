@@ -64,9 +64,10 @@ void type_message(PtyRun& run, const std::vector<std::string>& lines) {
   ASSERT_TRUE(run.wait_for_text(static_cast<int>(lines.size()) + 4, "╔"));
 }
 
+// The bar's blank at column 29 shows its background; the entry's first
+// letter, at column 33, its foreground.
 bool highlighted(const TerminalEmulator& screen, int row) {
-  auto cell = screen.cell(row, 29);
-  return cell.fg_pc() == 15 && cell.bg_pc() == 1;
+  return screen.cell(row, 33).fg_pc() == 15 && screen.cell(row, 29).bg_pc() == 1;
 }
 
 TEST(MenuE2e, TwoLinesDownEnterAppendToNodeTwo) {
@@ -97,7 +98,10 @@ TEST(MenuE2e, TwoLinesDownEnterAppendToNodeTwo) {
     SCOPED_TRACE(6 + i);
     EXPECT_EQ(s.row_text(6 + i), std::string(27, ' ') + box[i] + std::string(28, ' '));
     for (int column = 28; column <= 52; ++column) {
-      EXPECT_EQ(s.cell(6 + i, column).fg_pc(), 1);
+      // A blank shows only its background.
+      if (s.cell(6 + i, column).glyph != U' ') {
+        EXPECT_EQ(s.cell(6 + i, column).fg_pc(), 1);
+      }
       EXPECT_EQ(s.cell(6 + i, column).bg_pc(), 7);
     }
   }

@@ -1,6 +1,7 @@
 #include "e2e/pty_harness.h"
 
 #include <fcntl.h>
+#include <iconv.h>
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
@@ -9,8 +10,10 @@
 #include <unistd.h>
 #include <utmp.h>
 
+#include <array>
 #include <cerrno>
 #include <cstring>
+#include <map>
 #include <stdexcept>
 #include <vector>
 
@@ -34,9 +37,44 @@ std::vector<std::string> child_environment(const PtyOptions& options) {
   std::vector<std::string> env;
   for (char** entry = environ; *entry != nullptr; ++entry)
     if (!replaced_variable(*entry)) env.emplace_back(*entry);
-  env.push_back("TERM=" + options.term);
+  if (!options.term.empty()) env.push_back("TERM=" + options.term);
   env.push_back("LANG=" + options.lang);
+  env.insert(env.end(), options.environment.begin(), options.environment.end());
   return env;
+}
+
+// What a terminal showing the single-byte set `charset` makes of the bytes
+// 0x80 to 0xFF, as UTF-8 for the emulator; iconv's tables, not vorna's.
+const std::array<std::string, 128>& upper_half_as_utf8(const std::string& charset) {
+  static std::map<std::string, std::array<std::string, 128>> tables;
+  auto [entry, added] = tables.try_emplace(charset);
+  if (!added) return entry->second;
+  iconv_t cd = iconv_open("UTF-8", charset.c_str());
+  if (cd == reinterpret_cast<iconv_t>(-1)) throw std::runtime_error("no iconv for " + charset);
+  for (int byte = 0x80; byte <= 0xFF; ++byte) {
+    char in_byte = static_cast<char>(byte);
+    char* in = &in_byte;
+    std::size_t in_left = 1;
+    char out_bytes[8];
+    char* out = out_bytes;
+    std::size_t out_left = sizeof out_bytes;
+    iconv(cd, &in, &in_left, &out, &out_left);
+    entry->second[static_cast<std::size_t>(byte - 0x80)] =
+        in_left == 0 ? std::string(out_bytes, sizeof out_bytes - out_left) : "?";
+  }
+  iconv_close(cd);
+  return entry->second;
+}
+
+std::string as_utf8(std::string_view bytes, const std::string& charset) {
+  if (charset == "UTF-8") return std::string(bytes);
+  const auto& upper = upper_half_as_utf8(charset);
+  std::string out;
+  for (char ch : bytes) {
+    auto byte = static_cast<unsigned char>(ch);
+    out += byte < 0x80 ? std::string(1, ch) : upper[byte - 0x80];
+  }
+  return out;
 }
 
 void set_cloexec(int fd) { fcntl(fd, F_SETFD, fcntl(fd, F_GETFD) | FD_CLOEXEC); }
@@ -64,28 +102,34 @@ std::chrono::milliseconds left_until(Clock::time_point deadline) {
 
 }  // namespace
 
-PtyRun::PtyRun(PtyOptions options) : screen_(options.rows, options.columns) {
+PtyRun::PtyRun(PtyOptions options) : screen_(options.rows, options.columns), shows_(options.shows) {
   std::vector<std::string> env = child_environment(options);
   std::vector<char*> envp;
   for (auto& entry : env) envp.push_back(entry.data());
   envp.push_back(nullptr);
   std::string binary = VORNA_BINARY;
-  char* argv[] = {binary.data(), nullptr};
+  std::vector<char*> argv{binary.data()};
+  for (auto& argument : options.arguments) argv.push_back(argument.data());
+  argv.push_back(nullptr);
   start(
       [&] {
         if (chdir(options.directory.c_str()) != 0) _exit(126);
-        execve(binary.c_str(), argv, envp.data());
+        execve(binary.c_str(), argv.data(), envp.data());
         _exit(127);
       },
       options);
 }
 
 PtyRun::PtyRun(const std::function<int()>& body, PtyOptions options)
-    : screen_(options.rows, options.columns) {
+    : screen_(options.rows, options.columns), shows_(options.shows) {
   start(
       [&] {
-        setenv("TERM", options.term.c_str(), 1);
+        if (options.term.empty())
+          unsetenv("TERM");
+        else
+          setenv("TERM", options.term.c_str(), 1);
         setenv("LANG", options.lang.c_str(), 1);
+        for (auto& entry : options.environment) putenv(entry.data());
         if (chdir(options.directory.c_str()) != 0) _exit(126);
         _exit(body());
       },
@@ -160,7 +204,7 @@ bool PtyRun::pump(std::chrono::milliseconds wait) {
   if (n <= 0) return false;
   std::string_view chunk(buffer, static_cast<std::size_t>(n));
   received_.append(chunk);
-  screen_.feed(chunk);
+  screen_.feed(as_utf8(chunk, shows_));
   return true;
 }
 
@@ -208,6 +252,11 @@ std::optional<ExitStatus> PtyRun::wait_for_exit(std::chrono::milliseconds timeou
 
 void PtyRun::signal(int signal_number) {
   if (pid_ > 0 && !status_) kill(pid_, signal_number);
+}
+
+void PtyRun::signal_foreground(int signal_number) {
+  pid_t group = tcgetpgrp(master_);
+  if (group > 0) kill(-group, signal_number);
 }
 
 void PtyRun::resize(int rows, int columns) {

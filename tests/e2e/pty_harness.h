@@ -27,6 +27,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "e2e/terminal_emulator.h"
 
@@ -49,13 +50,19 @@ inline constexpr std::string_view kCtrlC = "\x03";
 
 struct PtyOptions {
   std::filesystem::path directory = std::filesystem::current_path();
-  std::string term = "xterm-256color";
+  std::string term = "xterm-256color";  // "": TERM unset
   std::string lang = "C.UTF-8";
   int rows = 25;
   int columns = 80;
   std::optional<std::string> stdin_bytes = std::nullopt;  // through a pipe, closed after them
   std::optional<std::filesystem::path> stdin_file = std::nullopt;
   std::optional<std::filesystem::path> stdout_file = std::nullopt;  // created or truncated
+  std::vector<std::string> arguments = {};                          // after the program name
+  // Further NAME=value entries for the child's environment (LC_ALL, LOCPATH ...).
+  std::vector<std::string> environment = {};
+  // The character set the emulated terminal shows: "UTF-8", or a single-byte
+  // set ("ISO-8859-1", "IBM437") whose bytes are decoded before the emulator.
+  std::string shows = "UTF-8";
 };
 
 struct ExitStatus {
@@ -89,6 +96,9 @@ class PtyRun {
   std::optional<ExitStatus> wait_for_exit(std::chrono::milliseconds timeout = 5s);
 
   void signal(int signal_number);
+  // To the terminal's foreground process group, as a kill from outside
+  // reaches a job a shell started (the test does not know its process).
+  void signal_foreground(int signal_number);
   // The terminal takes a new size (the program gets SIGWINCH).
   void resize(int rows, int columns);
 
@@ -109,6 +119,7 @@ class PtyRun {
   void reap(bool block);
 
   TerminalEmulator screen_;
+  std::string shows_;
   int master_ = -1;
   int slave_ = -1;  // held open so the modes outlive the child
   pid_t pid_ = -1;

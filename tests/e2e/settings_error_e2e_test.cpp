@@ -10,19 +10,26 @@ namespace {
 constexpr std::string_view kErrorLine =
     "'VORNA.CFG' NOT FOUND OR INCORRECTLY CONFIGURED!  Don't you read Doc Files?";
 
-// Missing, one line only, and a directory of that name: each ends on the
-// blinking error line alone on row 1, with exit status 0.
+// Missing, one line only, LF line ends and a directory of that name: each
+// ends on the blinking error line alone on row 1, with exit status 0. The
+// cause, where the screen cannot tell it, follows on stderr once the
+// terminal is back, so it stands on row 2 where the cursor was left.
 TEST(SettingsErrorE2e, ReplacesTheBannerWithTheBlinkingErrorLine) {
   struct Case {
     const char* name;
     void (*prepare)(const ScratchDirectory&);
+    std::string note;  // row 2 from column 1; empty: row 2 stays blank
   };
   const Case cases[] = {
-      {"missing", [](const ScratchDirectory&) {}},
-      {"one line", [](const ScratchDirectory& d) { d.write("vorna.cfg", "NODES\r\n"); }},
-      {"a directory", [](const ScratchDirectory& d) {
-         std::filesystem::create_directory(d.path() / "vorna.cfg");
-       }},
+      {"missing", [](const ScratchDirectory&) {}, ""},
+      {"one line", [](const ScratchDirectory& d) { d.write("vorna.cfg", "NODES\r\n"); },
+       "vorna: vorna.cfg holds one line; a second one, the pause switch (Y or N), must follow"},
+      {"LF line ends", [](const ScratchDirectory& d) { d.write("vorna.cfg", "NODES\nN\n"); },
+       "vorna: vorna.cfg has Unix line ends (LF); vorna reads DOS lines (CR LF). Convert it with: "
+       "sed -i 's/$/\\r/' vorna.cfg"},
+      {"a directory",
+       [](const ScratchDirectory& d) { std::filesystem::create_directory(d.path() / "vorna.cfg"); },
+       "vorna: vorna.cfg is a directory; vorna reads its settings from a file of that name"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -43,9 +50,17 @@ TEST(SettingsErrorE2e, ReplacesTheBannerWithTheBlinkingErrorLine) {
       ASSERT_EQ(cell.bg_pc(), 0) << column;
       ASSERT_TRUE(cell.blink) << column;
     }
-    for (int row = 2; row <= 25; ++row) EXPECT_EQ(screen.row_text(row), std::string(80, ' ')) << row;
-    EXPECT_EQ(screen.cursor().row, 2);
-    EXPECT_EQ(screen.cursor().column, 1);
+    // The note may wrap onto row 3; the terminal is given back before it.
+    std::string below = screen.row_text(2) + screen.row_text(3);
+    below.erase(below.find_last_not_of(' ') + 1);
+    EXPECT_EQ(below, c.note);
+    EXPECT_FALSE(screen.cell(2, 1).blink);
+    for (int row = 4; row <= 25; ++row)
+      EXPECT_EQ(screen.row_text(row), std::string(80, ' ')) << row;
+    if (c.note.empty()) {
+      EXPECT_EQ(screen.cursor().row, 2);
+      EXPECT_EQ(screen.cursor().column, 1);
+    }
   }
 }
 

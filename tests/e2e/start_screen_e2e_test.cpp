@@ -81,7 +81,10 @@ TEST(StartScreenE2e, ShowsBannerAndInstructionInTheirColours) {
         Expected{5, 1, 80, 7, 0}}) {
     for (int column = first; column <= last; ++column) {
       auto cell = screen.cell(row, column);
-      ASSERT_EQ(cell.fg_pc(), fg) << row << "," << column;
+      // A blank shows only its background: its foreground is not kept.
+      if (cell.glyph != U' ') {
+        ASSERT_EQ(cell.fg_pc(), fg) << row << "," << column;
+      }
       ASSERT_EQ(cell.bg_pc(), bg) << row << "," << column;
       ASSERT_FALSE(cell.blink) << row << "," << column;
     }

@@ -6,11 +6,13 @@
 #include <poll.h>
 #include <pty.h>
 #include <sys/ioctl.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <csignal>
 #include <mutex>
+#include <random>
 #include <thread>
 
 #include "e2e/pty_harness.h"
@@ -31,13 +33,19 @@ using platform::CursorView;
 // full frame never blocks the display's write.
 class DisplayOnPty {
  public:
-  DisplayOnPty(const char* term, int rows = 25, int columns = 80, bool utf8 = true)
+  DisplayOnPty(const char* term, int rows = 25, int columns = 80, const char* codeset = "UTF-8")
       : emulator_(rows, columns) {
     winsize size{};
     size.ws_row = static_cast<unsigned short>(rows);
     size.ws_col = static_cast<unsigned short>(columns);
     if (openpty(&master_, &slave_, nullptr, nullptr, &size) != 0) throw std::runtime_error("pty");
-    display_ = platform::TerminalDisplay::open(slave_, {.term_type = term, .utf8 = utf8});
+    // Output untouched by the line discipline, so the bytes read are the
+    // bytes sent.
+    termios modes{};
+    tcgetattr(slave_, &modes);
+    modes.c_oflag &= ~static_cast<tcflag_t>(OPOST);
+    tcsetattr(slave_, TCSANOW, &modes);
+    display_ = platform::TerminalDisplay::open(slave_, {.term_type = term, .codeset = codeset});
     reader_ = std::thread([this] { read_master(); });
     if (display_) display_->start();
     settle();
@@ -68,6 +76,11 @@ class DisplayOnPty {
     settle();
     std::lock_guard lock(mutex_);
     return raw_;
+  }
+
+  void set_default_background(int red, int green, int blue) {
+    std::lock_guard lock(mutex_);
+    emulator_.set_default_background(red, green, blue);
   }
 
   void resize(int rows, int columns) {
@@ -135,6 +148,124 @@ CellGrid lettered_grid() {
 }
 
 char32_t shown_glyph(std::uint8_t byte) { return byte == 0 ? U' ' : platform::cp437_glyph(byte); }
+
+void fill(CellGrid& cells, int row, int first, std::string_view text, std::uint8_t attribute) {
+  for (std::size_t i = 0; i < text.size(); ++i)
+    platform::cell_at(cells, row, first + static_cast<int>(i)) = {
+        static_cast<std::uint8_t>(text[i]), attribute};
+}
+
+// Screens shaped like the program's own: a banner, an instruction and a
+// prompt; a preview with its rules and the menu box; the bar moved down.
+CellGrid start_frame() {
+  auto cells = blank_grid();
+  fill(cells, 1, 1, "\xDA" + std::string(77, '\xC4') + "\xBF", 0x71);
+  fill(cells, 2, 1, "\xB3               VORNA v1.0" + std::string(50, ' ') + "\xB3", 0x71);
+  fill(cells, 3, 1, "\xC0" + std::string(77, '\xC4') + "\xD9", 0x71);
+  fill(cells, 4, 1, "Enter your Message below, do NOT exceed maximum line length", 0x05);
+  fill(cells, 6, 1, "1-> ", 0x03);
+  return cells;
+}
+
+CellGrid preview_frame(int bar_row = 7) {
+  auto cells = blank_grid();
+  fill(cells, 1, 1, std::string(30, '\xC4') + "\xB4Proposed Message\xC3" + std::string(28, '\xC4'),
+       0x09);
+  fill(cells, 2, 1, "Hello", 0x03);
+  fill(cells, 3, 1, "World", 0x03);
+  fill(cells, 4, 1, std::string(76, '\xC4'), 0x08);
+  fill(cells, 6, 28, "\xC9" + std::string(23, '\xCD') + "\xBB", 0x71);
+  for (int row = 7; row <= 10; ++row) fill(cells, row, 28, "\xBA    Send to Node 1     \xBA", 0x71);
+  fill(cells, bar_row, 29, "    Send to Node 1     ", 0x1F);
+  fill(cells, 11, 28, "\xC8" + std::string(23, '\xCD') + "\xBC", 0x71);
+  fill(cells, 12, 70, std::string("\x8C") + "blink", 0x8C);
+  return cells;
+}
+
+bool is_blank(std::uint8_t glyph) { return glyph == 0x20 || glyph == 0x00; }
+
+// The terminal shows exactly `cells` in its first 25 rows and 80 columns (a
+// blank shows only its background), and its own blank default outside them.
+testing::AssertionResult shows_exactly(const TerminalEmulator& screen, const CellGrid& cells,
+                                       bool sixteen = true) {
+  for (int row = 1; row <= screen.rows(); ++row) {
+    for (int column = 1; column <= screen.columns(); ++column) {
+      auto shown = screen.cell(row, column);
+      auto where = std::to_string(row) + "," + std::to_string(column);
+      if (row > 25 || column > 80) {
+        if (shown.glyph != U' ' || shown.bg != -1) return testing::AssertionFailure() << where;
+        continue;
+      }
+      auto cell = platform::cell_at(cells, row, column);
+      int fg = cell.attribute & 0x0F;
+      if (shown.glyph != shown_glyph(cell.glyph) || shown.bg_pc() != (cell.attribute >> 4 & 7))
+        return testing::AssertionFailure() << where << " glyph or background";
+      if (is_blank(cell.glyph)) continue;
+      bool colour =
+          sixteen ? shown.fg_pc() == fg : shown.fg_pc() == (fg & 7) && shown.bold == (fg >= 8);
+      if (!colour || shown.blink != ((cell.attribute & 0x80) != 0))
+        return testing::AssertionFailure() << where << " foreground or blink";
+    }
+  }
+  return testing::AssertionSuccess();
+}
+
+// Random frames that keep changing runs of cells: blanks of several
+// backgrounds, glyphs, blinking cells; each frame must show exactly.
+void present_random_frames(DisplayOnPty& pty, CellGrid& cells, bool sixteen, unsigned seed) {
+  std::mt19937 random(seed);
+  constexpr std::uint8_t kAttributes[] = {0x07, 0x70, 0x17, 0x1F, 0x71, 0x8C, 0x05, 0x40, 0x4E};
+  constexpr std::uint8_t kGlyphs[] = {' ', ' ', ' ', 0x00, 'a', 'Z', 0xC4, 0xBA, 0xDB, '.'};
+  for (int frame = 0; frame < 40; ++frame) {
+    for (int run = 0; run < 6; ++run) {
+      int row = static_cast<int>(random() % 25) + 1;
+      int first = static_cast<int>(random() % 80) + 1;
+      int length = static_cast<int>(random() % 30) + 1;
+      auto attribute = kAttributes[random() % std::size(kAttributes)];
+      auto glyph = kGlyphs[random() % std::size(kGlyphs)];
+      for (int column = first; column <= std::min(80, first + length - 1); ++column)
+        platform::cell_at(cells, row, column) = {glyph, attribute};
+    }
+    pty.present(cells, {static_cast<int>(random() % 25) + 1, 1, CursorLook::underline});
+    ASSERT_TRUE(shows_exactly(pty.screen(), cells, sixteen)) << "frame " << frame;
+  }
+}
+
+// With bce (xterm) and without (tmux): the first frame, the preview, a
+// light-bar move and frames of random changes, each exactly the model.
+TEST(TerminalDisplay, ShowsExactlyTheModelAfterEveryFrame) {
+  for (const char* term : {"xterm-256color", "tmux-256color", "xterm", "no-such-terminal"}) {
+    SCOPED_TRACE(term);
+    bool sixteen = std::string_view(term) != "xterm";
+    DisplayOnPty pty(term);
+    for (const auto& frame :
+         {start_frame(), preview_frame(7), preview_frame(8), preview_frame(7)}) {
+      pty.present(frame, {7, 29, CursorLook::hidden});
+      ASSERT_TRUE(shows_exactly(pty.screen(), frame, sixteen));
+    }
+    auto cells = preview_frame();
+    present_random_frames(pty, cells, sixteen, 7);
+    if (std::string_view(term) == "tmux-256color") {
+      EXPECT_EQ(pty.output().find("\x1b[K"), std::string::npos) << "no erase without bce";
+    }
+  }
+}
+
+// A terminal larger than the screen, with a light default background: the
+// screen's black stays black, the rest keeps the terminal's own colour.
+TEST(TerminalDisplay, KeepsTheTerminalsOwnColoursOutsideTheScreen) {
+  for (const char* term : {"xterm-256color", "tmux-256color"}) {
+    SCOPED_TRACE(term);
+    DisplayOnPty pty(term, 30, 100);
+    pty.set_default_background(255, 255, 224);
+    for (const auto& frame : {start_frame(), preview_frame(7), preview_frame(8)}) {
+      pty.present(frame, {7, 29, CursorLook::hidden});
+      ASSERT_TRUE(shows_exactly(pty.screen(), frame));
+    }
+    auto cells = preview_frame();
+    present_random_frames(pty, cells, true, 11);
+  }
+}
 
 TEST(TerminalDisplay, SendsOnlyWhatChanged) {
   DisplayOnPty pty("xterm-256color");
@@ -212,16 +343,51 @@ TEST(TerminalDisplay, MapsPcColoursAndBlink) {
   }
 }
 
-TEST(TerminalDisplay, ShowsPlainTextWithoutColours) {
-  DisplayOnPty pty("vt100");
-  pty.present(colour_grid());
-  for (int column = 1; column <= static_cast<int>(std::size(kColours)); ++column) {
-    auto cell = pty.screen().cell(3, column);
-    EXPECT_EQ(cell.glyph, U'A');
-    EXPECT_EQ(cell.fg, -1);
-    EXPECT_EQ(cell.bg, -1);
-    EXPECT_FALSE(cell.bold || cell.blink) << column;
+struct MonoCase {
+  std::uint8_t attribute;
+  bool reverse, bold, blink;
+};
+
+// Reverse video where the background is the brighter colour, bold for a
+// bright foreground, blink as blink; adjacent, so each also switches off
+// what the one before had.
+constexpr MonoCase kMono[] = {
+    {0x07, false, false, false}, {0x71, true, false, false},  {0x1E, false, true, false},
+    {0x8C, false, true, true},   {0x70, true, false, false},  {0x0F, false, true, false},
+    {0x4F, false, true, false},  {0x17, false, false, false}, {0x47, false, false, false},
+    {0x74, true, false, false},  {0xF1, true, false, true},   {0x07, false, false, false},
+};
+
+TEST(TerminalDisplay, MapsAttributesWithoutColours) {
+  for (const char* term : {"vt100", "xterm-mono"}) {
+    SCOPED_TRACE(term);
+    bool has_blink = std::string_view(term) == "vt100";  // xterm-mono's entry has none
+    DisplayOnPty pty(term);
+    auto cells = blank_grid();
+    int column = 1;
+    for (const auto& c : kMono) platform::cell_at(cells, 3, column++) = {'A', c.attribute};
+    pty.present(cells);
+    column = 1;
+    for (const auto& c : kMono) {
+      SCOPED_TRACE(static_cast<int>(c.attribute));
+      auto cell = pty.screen().cell(3, column++);
+      EXPECT_EQ(cell.glyph, U'A');
+      EXPECT_EQ(cell.fg, -1);
+      EXPECT_EQ(cell.bg, -1);
+      EXPECT_EQ(cell.reverse, c.reverse);
+      EXPECT_EQ(cell.bold, c.bold);
+      EXPECT_EQ(cell.blink, c.blink && has_blink);
+    }
   }
+}
+
+// xterm-mono's entry has no civis, but xterm can hide its cursor.
+TEST(TerminalDisplay, HidesTheCursorOnXtermMono) {
+  DisplayOnPty pty("xterm-mono");
+  pty.present(blank_grid(), {5, 5, CursorLook::hidden});
+  EXPECT_FALSE(pty.screen().cursor().visible);
+  pty.present(blank_grid(), {5, 5, CursorLook::underline});
+  EXPECT_TRUE(pty.screen().cursor().visible);
 }
 
 // Every byte is shown as its glyph: none acts as a control, none shifts the
@@ -253,7 +419,7 @@ TEST(TerminalDisplay, FallsBackWithoutUtf8) {
        {FallbackCase{"xterm-256color", U"┌─┐┌─┐qA?? │x┼"},
         FallbackCase{"tmux-256color", U"┌─┐┌─┐qA?? │x┼"}, FallbackCase{"sun", U"+-++-+qA?? |x+"}}) {
     SCOPED_TRACE(term);
-    DisplayOnPty pty(term, 25, 80, false);
+    DisplayOnPty pty(term, 25, 80, "ANSI_X3.4-1968");
     auto cells = blank_grid();
     for (std::size_t i = 0; i < bytes.size(); ++i)
       cells[i] = {static_cast<std::uint8_t>(bytes[i]), 0x07};
@@ -264,16 +430,53 @@ TEST(TerminalDisplay, FallsBackWithoutUtf8) {
   }
 }
 
-TEST(TerminalDisplay, ShowsThePartThatFitsOnASmallTerminal) {
+TEST(TerminalDisplay, ShowsWhatFitsAndTheSizeNeededOnASmallTerminal) {
   DisplayOnPty pty("xterm-256color", 10, 40);
   auto cells = lettered_grid();
   pty.present(cells, {20, 60, CursorLook::underline});
-  for (int row = 1; row <= 10; ++row)
+  for (int row = 1; row <= 9; ++row)
     for (int column = 1; column <= 40; ++column)
       ASSERT_EQ(pty.screen().cell(row, column).glyph, platform::cell_at(cells, row, column).glyph)
           << row << "," << column;
+  EXPECT_EQ(pty.screen().row_text(10), " vorna needs 80 x 24, has 40 x 10       ");
+  for (int column = 1; column <= 40; ++column) {
+    auto cell = pty.screen().cell(10, column);
+    ASSERT_TRUE(cell.reverse && cell.fg == -1 && cell.bg == -1) << column;
+  }
   EXPECT_EQ(pty.screen().cursor().row, 10);
   EXPECT_EQ(pty.screen().cursor().column, 40);
+  EXPECT_EQ(pty.present(cells, {20, 60, CursorLook::underline}), 0u);
+}
+
+// 24 rows: rows 1 to 24 while row 25 is blank, rows 2 to 25 while it shows
+// something; the cursor stays on its cell.
+TEST(TerminalDisplay, ShowsRow25OnA24RowTerminalWhileItHoldsSomething) {
+  DisplayOnPty pty("xterm-256color", 24, 80);
+  auto cells = lettered_grid();
+  for (int column = 1; column <= 80; ++column) platform::cell_at(cells, 25, column) = {' ', 0x07};
+  auto shows_from = [&](int first) {
+    for (int row = 1; row <= 24; ++row)
+      for (int column = 1; column <= 80; ++column)
+        if (pty.screen().cell(row, column).glyph !=
+            shown_glyph(platform::cell_at(cells, row + first - 1, column).glyph))
+          return false;
+    return true;
+  };
+  pty.present(cells, {10, 5, CursorLook::underline});
+  EXPECT_TRUE(shows_from(1));
+  EXPECT_EQ(pty.screen().cursor().row, 10);
+
+  platform::cell_at(cells, 25, 1) = {'1', 0x07};
+  pty.present(cells, {10, 5, CursorLook::underline});
+  EXPECT_TRUE(shows_from(2));
+  EXPECT_EQ(pty.screen().cursor().row, 9);
+  EXPECT_EQ(pty.screen().cursor().column, 5);
+
+  platform::cell_at(cells, 25, 1) = {' ', 0x07};
+  pty.present(cells, {25, 1, CursorLook::underline});
+  EXPECT_TRUE(shows_from(2)) << "the visible cursor on row 25 counts";
+  pty.present(cells, {24, 1, CursorLook::underline});
+  EXPECT_TRUE(shows_from(1));
 }
 
 // In a child whose terminal really changes size: SIGWINCH, then the next
@@ -285,7 +488,7 @@ int present_before_and_after_a_key() {
   auto display = platform::TerminalDisplay::open(session->fd());
   if (!display) return 4;
   display->start();
-  auto cells = lettered_grid();
+  auto cells = preview_frame();
   display->present(cells, {20, 60, CursorLook::underline});
   char key = 0;
   ssize_t got;
@@ -298,23 +501,20 @@ int present_before_and_after_a_key() {
 }
 
 TEST(TerminalDisplay, RedrawsEverythingAfterTheTerminalGrows) {
-  PtyRun run(present_before_and_after_a_key, {.rows = 10, .columns = 40});
-  auto cells = lettered_grid();
-  auto corner = platform::cell_at(cells, 10, 40).glyph;
-  ASSERT_TRUE(run.wait_until([&](const TerminalEmulator& s) {
-    return s.cell(10, 40).glyph == static_cast<char32_t>(corner);
-  }));
-  run.resize(25, 80);
-  run.send("x");
-  auto status = run.wait_for_exit();
-  ASSERT_TRUE(status && status->exited);
-  EXPECT_EQ(status->code, 0);
-  for (int row = 1; row <= 25; ++row)
-    for (int column = 1; column <= 80; ++column)
-      ASSERT_EQ(run.screen().cell(row, column).glyph, platform::cell_at(cells, row, column).glyph)
-          << row << "," << column;
-  EXPECT_EQ(run.screen().cursor().row, 20);
-  EXPECT_EQ(run.screen().cursor().column, 60);
+  for (const char* term : {"xterm-256color", "tmux-256color"}) {
+    SCOPED_TRACE(term);
+    PtyRun run(present_before_and_after_a_key, {.term = term, .rows = 10, .columns = 40});
+    ASSERT_TRUE(run.wait_until(
+        [&](const TerminalEmulator& s) { return s.row_text(10).starts_with(" vorna needs"); }));
+    run.resize(25, 80);
+    run.send("x");
+    auto status = run.wait_for_exit();
+    ASSERT_TRUE(status && status->exited);
+    EXPECT_EQ(status->code, 0);
+    EXPECT_TRUE(shows_exactly(run.screen(), preview_frame()));
+    EXPECT_EQ(run.screen().cursor().row, 20);
+    EXPECT_EQ(run.screen().cursor().column, 60);
+  }
 }
 
 TEST(TerminalDisplay, ShowsTheCursorLooks) {
@@ -337,11 +537,15 @@ TEST(TerminalDisplay, ShowsTheCursorLooks) {
 
 TEST(TerminalDisplay, FinishLeavesTheCursorAndModesForTheShell) {
   DisplayOnPty pty("xterm-256color");
-  EXPECT_TRUE(pty.output().starts_with("\x1b[?1h\x1b=")) << "keypad on at start";
+  EXPECT_TRUE(pty.output().starts_with("\x1b[?1h\x1b=\x1b[?1036s\x1b[?1036h"))
+      << "keypad and Alt as Esc on at start";
   pty.present(blank_grid(0x1E), {6, 1, CursorLook::hidden});
   pty.display()->finish();
   pty.display()->finish();
-  EXPECT_TRUE(pty.output().ends_with("\x1b(B\x1b[m\x1b[2 q\x1b[?12l\x1b[?25h\x1b[?1l\x1b>"));
+  // No cursor style was set, so none is reset.
+  EXPECT_TRUE(
+      pty.output().ends_with("\x1b(B\x1b[m\x1b[?12l\x1b[?25h\x1b[?1l\x1b>\x1b[?1036l\x1b[?1036r"));
+  EXPECT_EQ(pty.output().find(" q"), std::string::npos);
   auto cursor = pty.screen().cursor();
   EXPECT_EQ(cursor.row, 6);
   EXPECT_EQ(cursor.column, 1);
@@ -349,6 +553,48 @@ TEST(TerminalDisplay, FinishLeavesTheCursorAndModesForTheShell) {
   auto sent = pty.display()->bytes_sent();
   pty.display()->present(lettered_grid(), {});
   EXPECT_EQ(pty.display()->bytes_sent(), sent) << "nothing after the finish";
+}
+
+struct StyleCase {
+  const char* term;
+  CursorLook look;
+  std::string_view set, reset;  // "" none sent
+};
+
+// The terminal's own style (DECSCUSR 0) comes back only where a style was
+// set, and only through the description's own Ss.
+TEST(TerminalDisplay, GivesBackTheUsersCursorStyle) {
+  for (const auto& c :
+       {StyleCase{"xterm-256color", CursorLook::underline, "\x1b[4 q", "\x1b[0 q"},
+        StyleCase{"xterm-256color", CursorLook::half_block, "\x1b[2 q", "\x1b[0 q"},
+        StyleCase{"no-such-terminal", CursorLook::underline, "\x1b[4 q", "\x1b[0 q"},
+        StyleCase{"vt100", CursorLook::underline, "", ""},
+        StyleCase{"xterm-mono", CursorLook::underline, "", ""}}) {
+    SCOPED_TRACE(c.term);
+    DisplayOnPty pty(c.term);
+    pty.present(blank_grid(), {6, 1, c.look});
+    pty.display()->finish();
+    auto out = pty.output();
+    if (c.set.empty()) {
+      EXPECT_EQ(out.find(" q"), std::string::npos);
+      continue;
+    }
+    auto set_at = out.find(c.set);
+    ASSERT_NE(set_at, std::string::npos);
+    EXPECT_NE(out.find(c.reset, set_at), std::string::npos);
+    EXPECT_EQ(out.find("\x1b[2 q", set_at + c.set.size()), std::string::npos) << "no fixed shape";
+  }
+}
+
+// "usual" puts the user's style back at once; the end then has nothing to reset.
+TEST(TerminalDisplay, UsualLookIsTheUsersStyle) {
+  DisplayOnPty pty("xterm-256color");
+  pty.present(blank_grid(), {6, 1, CursorLook::underline});
+  pty.present(blank_grid(), {6, 1, CursorLook::usual});
+  EXPECT_TRUE(pty.output().ends_with("\x1b[?12l\x1b[?25h\x1b[0 q"));
+  auto before = pty.output().size();
+  pty.display()->finish();
+  EXPECT_EQ(pty.output().find("\x1b[0 q", before), std::string::npos);
 }
 
 TEST(TerminalDisplay, BellIsSentAtOnce) {
@@ -360,10 +606,29 @@ TEST(TerminalDisplay, BellIsSentAtOnce) {
 }
 
 TEST(TerminalDisplay, RefusesTerminalsThatCannotPlaceTheCursor) {
-  for (const char* term : {"dumb", "no-such-terminal-here"}) {
+  for (const char* term : {"dumb", "tty33"}) {
     DisplayOnPty pty(term);
     EXPECT_EQ(pty.display(), nullptr) << term;
   }
+}
+
+// Without an entry in terminfo the built-in description draws, colours and all.
+TEST(TerminalDisplay, DrawsOnTerminalsTerminfoDoesNotKnow) {
+  DisplayOnPty pty("no-such-terminal-here");
+  ASSERT_NE(pty.display(), nullptr);
+  auto cells = colour_grid();
+  platform::cell_at(cells, 25, 80) = {'Z', 0x07};
+  pty.present(cells, {7, 3, CursorLook::hidden});
+  int column = 1;
+  for (const auto& c : kColours) {
+    auto cell = pty.screen().cell(3, column++);
+    EXPECT_EQ(cell.fg, c.fg16);
+    EXPECT_EQ(cell.bg, c.bg);
+  }
+  EXPECT_EQ(pty.screen().cell(25, 80).glyph, U'Z');
+  EXPECT_EQ(pty.screen().cell(1, 1).glyph, U' ');
+  EXPECT_EQ(pty.screen().cursor().row, 7);
+  EXPECT_FALSE(pty.screen().cursor().visible);
 }
 
 }  // namespace

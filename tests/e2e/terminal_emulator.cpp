@@ -82,6 +82,15 @@ void TerminalEmulator::resize(int rows, int columns) {
   vterm_set_size(vterm_, rows, columns);
 }
 
+void TerminalEmulator::set_default_background(int red, int green, int blue) {
+  VTermColor fg;
+  VTermColor bg;
+  vterm_color_rgb(&fg, 0, 0, 0);
+  vterm_color_rgb(&bg, static_cast<uint8_t>(red), static_cast<uint8_t>(green),
+                  static_cast<uint8_t>(blue));
+  vterm_state_set_default_colors(vterm_obtain_state(vterm_), &fg, &bg);
+}
+
 void TerminalEmulator::on_property(int property, int value) {
   if (property == VTERM_PROP_CURSORVISIBLE) cursor_visible_ = value != 0;
   if (property == VTERM_PROP_CURSORSHAPE) cursor_shape_ = value;
@@ -96,6 +105,7 @@ ScreenCell TerminalEmulator::cell(int row, int column) const {
   cell.bg = colour_index(raw.bg, false);
   cell.bold = raw.attrs.bold != 0;
   cell.blink = raw.attrs.blink != 0;
+  cell.reverse = raw.attrs.reverse != 0;
   return cell;
 }
 

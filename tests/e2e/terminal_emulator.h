@@ -16,6 +16,7 @@ struct ScreenCell {
   int bg = -1;
   bool bold = false;
   bool blink = false;
+  bool reverse = false;
   // The PC colour number of an ANSI colour 0-15 (ANSI 4 blue is PC 1); -1 else.
   int fg_pc() const;
   int bg_pc() const;
@@ -38,6 +39,8 @@ class TerminalEmulator {
 
   void feed(std::string_view bytes);
   void resize(int rows, int columns);
+  // The colour the terminal's own background has (a light theme, say).
+  void set_default_background(int red, int green, int blue);
 
   // Rows and columns count from 1.
   ScreenCell cell(int row, int column) const;

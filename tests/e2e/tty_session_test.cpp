@@ -95,7 +95,7 @@ int crash_with(int signal_number) {
   display->start();
   platform::CellGrid cells;
   cells.fill({'X', 0x9E});
-  display->present(cells, {1, 1, platform::CursorLook::hidden});
+  display->present(cells, {1, 1, platform::CursorLook::underline});
   std::raise(signal_number);
   return 5;
 }
@@ -109,8 +109,9 @@ TEST(TtySession, CrashSignalsRestoreTheTerminalAndStillKill) {
     EXPECT_FALSE(status->exited) << "exit code " << status->code;
     EXPECT_EQ(status->signal, signal_number);
     EXPECT_TRUE(same_modes(run.modes_before(), run.modes_now()));
-    // sgr0, Se, cnorm, rmkx of xterm-256color.
-    EXPECT_TRUE(run.output().ends_with("\x1b(B\x1b[m\x1b[2 q\x1b[?12l\x1b[?25h\x1b[?1l\x1b>"));
+    // sgr0, cnorm, the user's cursor style, rmkx of xterm-256color, Alt keys back.
+    EXPECT_TRUE(run.output().ends_with(
+        "\x1b(B\x1b[m\x1b[?12l\x1b[?25h\x1b[0 q\x1b[?1l\x1b>\x1b[?1036l\x1b[?1036r"));
     EXPECT_TRUE(run.screen().cursor().visible);
   }
 }

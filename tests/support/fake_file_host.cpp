@@ -18,6 +18,7 @@ int FaultyFileHost::calls(HostCall call) const {
 
 std::optional<HostStatus> FaultyFileHost::planned(HostCall call) {
   const int number = ++counts_[call];
+  if (auto action = before_.extract(call)) action.mapped()();
   auto [begin, end] = faults_.equal_range(call);
   for (auto it = begin; it != end; ++it)
     if (number >= it->second.first && number <= it->second.last) return it->second.status;
@@ -75,6 +76,22 @@ HostStatus FaultyFileHost::write_at(HostHandle handle, std::int64_t offset, cons
 HostStatus FaultyFileHost::size(HostHandle handle, std::int64_t& bytes) {
   if (auto status = planned(HostCall::size)) return *status;
   return real_.size(handle, bytes);
+}
+
+HostStatus FaultyFileHost::identify(HostHandle handle, platform::FileIdentity& identity) {
+  if (auto status = planned(HostCall::identify)) return *status;
+  return real_.identify(handle, identity);
+}
+
+HostStatus FaultyFileHost::identify_path(const std::string& path,
+                                         platform::FileIdentity& identity) {
+  if (auto status = planned(HostCall::identify_path)) return *status;
+  return real_.identify_path(path, identity);
+}
+
+HostStatus FaultyFileHost::lock(HostHandle handle) {
+  if (auto status = planned(HostCall::lock)) return *status;
+  return real_.lock(handle);
 }
 
 HostStatus FaultyFileHost::truncate(HostHandle handle, std::int64_t length) {

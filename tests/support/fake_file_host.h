@@ -3,6 +3,7 @@
 // and written.
 #pragma once
 
+#include <functional>
 #include <map>
 #include <vector>
 
@@ -19,6 +20,9 @@ enum class HostCall {
   read_at,
   write_at,
   size,
+  identify,
+  identify_path,
+  lock,
   truncate,
   sync,
   close
@@ -35,6 +39,8 @@ class FaultyFileHost final : public platform::FileHost {
   void fill_disk_at(std::int64_t offset) { disk_end_ = offset; }
 
   int calls(HostCall call) const;
+  // Runs once, just before the next call of `call` reaches the real host.
+  void before(HostCall call, std::function<void()> action) { before_[call] = std::move(action); }
 
   std::size_t bytes_read = 0;
   std::vector<std::size_t> read_sizes;   // what each read_at asked for
@@ -54,6 +60,11 @@ class FaultyFileHost final : public platform::FileHost {
   platform::HostStatus write_at(platform::HostHandle handle, std::int64_t offset, const char* data,
                                 std::size_t size, std::size_t& written) override;
   platform::HostStatus size(platform::HostHandle handle, std::int64_t& bytes) override;
+  platform::HostStatus identify(platform::HostHandle handle,
+                                platform::FileIdentity& identity) override;
+  platform::HostStatus identify_path(const std::string& path,
+                                     platform::FileIdentity& identity) override;
+  platform::HostStatus lock(platform::HostHandle handle) override;
   platform::HostStatus truncate(platform::HostHandle handle, std::int64_t length) override;
   platform::HostStatus sync(platform::HostHandle handle) override;
   platform::HostStatus close(platform::HostHandle handle) override;
@@ -71,6 +82,7 @@ class FaultyFileHost final : public platform::FileHost {
   std::map<HostCall, int> counts_;
   std::multimap<HostCall, Fault> faults_;
   std::optional<std::int64_t> disk_end_;
+  std::map<HostCall, std::function<void()>> before_;
 };
 
 }  // namespace vorna::testing

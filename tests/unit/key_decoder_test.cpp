@@ -144,6 +144,10 @@ const std::vector<Case> kCases{
      "d",
      {{'d', 0x20}}},                            // a lead byte cut short
     {"xterm", "\033\xC3\xA9x", {{'x', 0x2D}}},  // Alt-é: no PC key
+    // The house glyph is typed as its byte, as Ctrl-Backspace types it on the
+    // PC; the glyphs of other control bytes are not (a note would be Enter).
+    {"xterm", "\xE2\x8C\x82", {{0x7F, 0}}},
+    {"xterm", "\xE2\x99\xAA\xE2\x98\xBA", {}},
     // Unknown sequences vanish whole; what follows is intact.
     {"xterm", "\033[99~x", {{'x', 0x2D}}},
     {"xterm", "\033[200~hi\033[201~", {{'h', 0x23}, {'i', 0x17}}},
@@ -183,6 +187,39 @@ TEST(KeyDecoder, TerminalBytesBecomePcKeys) {
   for (const auto& c : kCases) {
     SCOPED_TRACE(std::string(c.term) + " " + ::testing::PrintToString(c.bytes));
     EXPECT_EQ(decode_all(c.term, c.bytes), c.keys);
+  }
+}
+
+struct CharsetCase {
+  const char* codeset;
+  std::string bytes;
+  std::vector<PcKey> keys;
+};
+
+// Typed text in the terminal's own character set, to code page 437;
+// characters it lacks are dropped whole.
+TEST(KeyDecoder, TypedTextComesInTheTerminalsCharacterSet) {
+  for (const auto& [codeset, bytes, keys] : std::initializer_list<CharsetCase>{
+           {"ISO-8859-1", "\xE9\xA3\xFC\xF1", {{0x82, 0}, {0x9C, 0}, {0x81, 0}, {0xA4, 0}}},
+           {"ISO-8859-1",
+            "a\xFD"
+            "b",
+            {{'a', 0x1E}, {'b', 0x30}}},  // y acute: not in the code page
+           {"ISO-8859-1", "\x7F", {{0x08, 0x0E}}},
+           {"ISO-8859-1", "\033\xE9x", {{'x', 0x2D}}},  // Alt-é: no PC key
+           {"ISO-8859-15", "\xA4\xE9", {{0x82, 0}}},    // the euro sign is not
+           {"IBM437", "\x82\xDB\xFF", {{0x82, 0}, {0xDB, 0}, {0xFF, 0}}},
+           {"IBM437", "\x7F", {{0x08, 0x0E}}},  // DEL stays Backspace
+           {"EUC-JP", "\xA6\xC1\xA4\xA2z", {{0xE0, 0}, {'z', 0x2C}}},
+       }) {
+    SCOPED_TRACE(std::string(codeset) + " " + ::testing::PrintToString(bytes));
+    KeyDecoder decoder({}, 50ms, Charset::for_codeset(codeset));
+    auto t = Clock::now();
+    // Each byte in a read of its own: a character cut across reads is whole.
+    for (char byte : bytes) decoder.feed(std::string(1, byte), t);
+    std::vector<PcKey> got;
+    while (auto key = decoder.take(t + 50ms)) got.push_back(*key);
+    EXPECT_EQ(got, keys);
   }
 }
 
@@ -269,8 +306,9 @@ TEST(KeyDecoder, AnOverlongRunIsDroppedWholeAcrossReads) {
 
 // The same runs in one read go the same way: dropped to their final byte.
 TEST(KeyDecoder, OverlongOrMalformedRunsInOneReadAreDroppedToTheirFinalByte) {
-  for (std::string run : {"\033O" + std::string(40, ';') + "P", "\033[" + std::string(40, '1') + "A",
-                          std::string("\033[1/4~"), std::string("\033O./5P")}) {
+  for (std::string run :
+       {"\033O" + std::string(40, ';') + "P", "\033[" + std::string(40, '1') + "A",
+        std::string("\033[1/4~"), std::string("\033O./5P")}) {
     KeyDecoder decoder({}, 50ms);
     auto t = Clock::now();
     decoder.feed(run + "x", t);

@@ -58,15 +58,15 @@ TEST(MenuBox, DrawsEachFrameStyle) {
     SCOPED_TRACE(c.style);
     testing::TestConsole t;
     fill_with_dots(t);
-    menu::BoxRows box;
-    menu::draw_menu_box(*t, layout_with_style(c.style), box);
+    menu::draw_menu_box(*t, layout_with_style(c.style));
 
     GoldenScreen golden = dots();
     golden.put(4, 28, c.top, 0x71);
     for (int i = 0; i < 4; ++i) golden.put(5 + i, 28, c.side + kEntries[i] + c.side, 0x71);
     golden.put(9, 28, c.bottom, 0x71);
     EXPECT_TRUE(same_screen(golden, t.console.screen.cells));
-    for (const auto& row : box.rows) EXPECT_EQ(row.size(), 25u);
+    for (const auto& row : menu::box_rows(layout_with_style(c.style)).rows)
+      EXPECT_EQ(row.size(), 25u);
     EXPECT_EQ(t.console.screen.cursor_row, 10);
     EXPECT_EQ(t.console.screen.cursor_column, 1);
   }
@@ -77,13 +77,13 @@ TEST(MenuBox, AnyOtherStyleDrawsTheBareEntriesAndNoFrame) {
     SCOPED_TRACE(style);
     testing::TestConsole t;
     fill_with_dots(t);
-    menu::BoxRows box;
-    menu::draw_menu_box(*t, layout_with_style(style), box);
+    menu::draw_menu_box(*t, layout_with_style(style));
 
     // The frame rows only end a line; the entries start at left_column itself.
     GoldenScreen golden = dots();
     for (int i = 0; i < 4; ++i) golden.put(5 + i, 28, kEntries[i], 0x71);
     EXPECT_TRUE(same_screen(golden, t.console.screen.cells));
+    const menu::BoxRows box = menu::box_rows(layout_with_style(style));
     EXPECT_EQ(box.side, "");
     EXPECT_EQ(box.rows[0], "");
     EXPECT_EQ(box.rows[5], "");
@@ -97,15 +97,12 @@ TEST(MenuBox, RoundsEverySumHalfToEven) {
   // 28 and a foreground of 1.5 gives colour 2.
   testing::TestConsole t;
   fill_with_dots(t);
-  menu::BoxRows box;
-  menu::draw_menu_box(*t,
-                      {.style = 1,
-                       .foreground = 1.5f,
-                       .background = 15,
-                       .top_row = 4.5f,
-                       .left_column = 27.5f,
-                       .first_item_row = 5},
-                      box);
+  menu::draw_menu_box(*t, {.style = 1,
+                           .foreground = 1.5f,
+                           .background = 15,
+                           .top_row = 4.5f,
+                           .left_column = 27.5f,
+                           .first_item_row = 5});
 
   GoldenScreen golden = dots();
   golden.put(4, 28, "┌" + repeat("─", 23) + "┐", 0x72);
@@ -118,15 +115,14 @@ TEST(MenuBox, RoundsEverySumHalfToEven) {
 TEST(MenuBox, ColumnHalfwayAboveAnEvenNumberRoundsDown) {
   testing::TestConsole t;
   fill_with_dots(t);
-  menu::BoxRows box;
-  menu::draw_menu_box(*t, layout_with_style(1), box);
+  menu::draw_menu_box(*t, layout_with_style(1));
   auto at_28 = t.console.screen.cells;
 
   testing::TestConsole u;
   fill_with_dots(u);
   auto layout = layout_with_style(1);
   layout.left_column = 28.5f;
-  menu::draw_menu_box(*u, layout, box);
+  menu::draw_menu_box(*u, layout);
   EXPECT_EQ(u.console.screen.cells, at_28);
 }
 
@@ -150,10 +146,9 @@ TEST(MenuBox, ValuesTheScreenRefusesEndThroughTheReport) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     testing::TestConsole t({.stdout_console = false});
-    menu::BoxRows box;
     EXPECT_TRUE(t.runs_to_end([&](console::Console& console) {
       console::clear_screen(console);
-      menu::draw_menu_box(console, c.layout, box);
+      menu::draw_menu_box(console, c.layout);
     }));
     EXPECT_NE(t.streams.output.find("Illegal function call"), std::string::npos);
   }

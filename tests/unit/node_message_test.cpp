@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <new>
 
 #include "console/text_channel.h"
 #include "support/file_scene.h"
@@ -166,7 +167,7 @@ struct FailureCase {
   std::string pause_flag;
   std::function<void(FileScene&)> arrange;
   std::string report;
-  bool put_back = true;  // whether the node file can be put back
+  std::string note = {};  // the line for stderr when the file could not be put back
 };
 
 TEST(NodeMessage, AFailureLeavesTheNodeFileAsItWas) {
@@ -198,16 +199,27 @@ TEST(NodeMessage, AFailureLeavesTheNodeFileAsItWas) {
          s.host.fill_disk_at(400);
        },
        "Disk full"},
-      {"device error on the second block", "nodes", "",
-       host_fails(HostCall::write_at, HostStatus::device_error, 2), "Device I/O error"},
+      {"device error on every write", "nodes", "",
+       [](FileScene& s) { s.host.fail(HostCall::write_at, HostStatus::device_error, 1, 99); },
+       "Device I/O error"},
       {"commit fails at the end", "nodes", "y",
        host_fails(HostCall::sync, HostStatus::device_error), "Device I/O error"},
-      {"putting back fails too", "nodes", "",
+      {"old end cannot be written back", "nodes", "",
        [](FileScene& s) {
-         s.host.fail(HostCall::write_at, HostStatus::lock_violation, 2);
-         s.host.fail(HostCall::open_read_write, HostStatus::lock_violation, 2);
+         s.host.fail(HostCall::sync, HostStatus::device_error);
+         s.host.fail(HostCall::write_at, HostStatus::device_error, 2, 99);
        },
-       "Permission denied", false},
+       "Device I/O error",
+       "nodes/NODE1.RA could not be put back after the failure (its old end could not be "
+       "written back): it still holds 3 bytes of the unsent message from byte 300"},
+      {"length cannot be set back", "nodes", "",
+       [](FileScene& s) {
+         s.host.fail(HostCall::sync, HostStatus::device_error);
+         s.host.fail(HostCall::truncate, HostStatus::device_error);
+       },
+       "Device I/O error",
+       "nodes/NODE1.RA could not be put back after the failure (its length could not be set "
+       "back): it still holds 645 bytes of the unsent message from byte 300"},
   };
   for (const auto& row : cases) {
     SCOPED_TRACE(row.label);
@@ -221,7 +233,9 @@ TEST(NodeMessage, AFailureLeavesTheNodeFileAsItWas) {
     EXPECT_TRUE(write_message(s, {row.node_dir, row.pause_flag}, lines, 1));
     EXPECT_TRUE(s.t.streams.output.starts_with("\r\n" + row.report + " in line No line"))
         << s.t.streams.output;
-    EXPECT_EQ(read_file(node_file) == before, row.put_back);
+    EXPECT_EQ(read_file(node_file) == before, row.note.empty());
+    EXPECT_EQ(s.c.after_notes,
+              row.note.empty() ? std::vector<std::string>{} : std::vector<std::string>{row.note});
     EXPECT_TRUE(s.c.channels.open.empty());
   }
 }
@@ -233,6 +247,18 @@ TEST(NodeMessage, AFailureRemovesANodeFileItCreated) {
   EXPECT_TRUE(write_message(s, {"nodes", ""}, {}, 1));
   EXPECT_TRUE(s.t.streams.output.starts_with("\r\nDevice I/O error"));
   EXPECT_FALSE(testing::file_exists(s.dir / "nodes/NODE1.RA"));
+}
+
+// Not only the program's own errors: anything that escapes once the node
+// file is open (here a failed allocation) puts it back as well.
+TEST(NodeMessage, AnyFailureAfterTheOpenPutsTheFileBack) {
+  FileScene s;
+  ::mkdir((s.dir / "nodes").c_str(), 0777);
+  s.host.before(HostCall::write_at, [] { throw std::bad_alloc(); });
+  EXPECT_THROW(nodemsg::write_node_message(s.c, {"nodes", ""}, lines_of({{1, "Hi"}}), 1),
+               std::bad_alloc);
+  EXPECT_FALSE(testing::file_exists(s.dir / "nodes/NODE1.RA"));
+  EXPECT_TRUE(s.c.channels.open.empty());
 }
 
 TEST(NodeMessage, ADirectoryOfTheNodeFileNameIsRefused) {

@@ -112,8 +112,7 @@ TEST(Preview, BoxKeepsItsRowsOverLongLines) {
 
     int count = flow::show_preview(*t, lines);
     auto layout = flow::layout_below_preview(count);
-    menu::BoxRows box;
-    menu::draw_menu_box(*t, layout, box);
+    menu::draw_menu_box(*t, layout);
 
     GoldenScreen golden = preview_head();
     golden.put(2, 1, "first", kCyan);

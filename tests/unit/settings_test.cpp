@@ -53,7 +53,6 @@ TEST(Settings, ReadsTheFirstTwoLines) {
     testing::write_file(s.dir / "vorna.cfg", row.file);
     nodemsg::Settings settings;
     EXPECT_EQ(flow::load_settings(s.c, settings), row.read);
-    EXPECT_FALSE(s.c.settings_guard_armed);
     if (row.read) {
       EXPECT_EQ(settings.node_dir, row.node_dir);
       EXPECT_EQ(settings.pause_flag, row.pause_flag);
@@ -101,7 +100,6 @@ TEST(Settings, FailsWhenTheFileCannotBeOpenedOrRead) {
     row.arrange(s);
     nodemsg::Settings settings;
     EXPECT_FALSE(flow::load_settings(s.c, settings));
-    EXPECT_FALSE(s.c.settings_guard_armed);
   }
 }
 
@@ -111,6 +109,64 @@ TEST(Settings, FindsTheFileWhateverItsCase) {
   nodemsg::Settings settings;
   ASSERT_TRUE(flow::load_settings(s.c, settings));
   EXPECT_EQ(settings.node_dir, "C:\\RA");
+}
+
+// The word for a Linux user that follows a refused file on stderr: its
+// cause and, for LF line ends, the command that converts the file.
+TEST(Settings, NotesWhyTheFileWasRefused) {
+  const std::string kConvert = "Convert it with: sed -i 's/$/\\r/' ";
+  const struct {
+    const char* label;
+    std::function<void(FileScene&)> arrange;
+    std::string note;  // empty: no note at all
+  } cases[] = {
+      {"LF line ends",
+       [](FileScene& s) { testing::write_file(s.dir / "vorna.cfg", "C:\\RA\nY\n"); },
+       "vorna.cfg has Unix line ends (LF); vorna reads DOS lines (CR LF). " + kConvert +
+           "vorna.cfg"},
+      {"LF line ends, upper-case name",
+       [](FileScene& s) { testing::write_file(s.dir / "VORNA.CFG", "NODES\nN"); },
+       "VORNA.CFG has Unix line ends (LF); vorna reads DOS lines (CR LF). " + kConvert +
+           "VORNA.CFG"},
+      {"one line with CR LF",
+       [](FileScene& s) { testing::write_file(s.dir / "vorna.cfg", "NODES\r\n"); },
+       "vorna.cfg holds one line; a second one, the pause switch (Y or N), must follow"},
+      {"an LF and a CR: not a Unix file",
+       [](FileScene& s) { testing::write_file(s.dir / "vorna.cfg", "NO\nDES\r\n"); },
+       "vorna.cfg holds one line; a second one, the pause switch (Y or N), must follow"},
+      {"a directory of that name",
+       [](FileScene& s) { ::mkdir((s.dir / "vorna.cfg").c_str(), 0777); },
+       "vorna.cfg is a directory; vorna reads its settings from a file of that name"},
+      {"access refused",
+       [](FileScene& s) {
+         testing::write_file(s.dir / "vorna.cfg", "a\r\nb\r\n");
+         s.host.fail(HostCall::open_read, HostStatus::access_denied, 1, 2);
+       },
+       "vorna.cfg cannot be read: permission denied"},
+      {"device error",
+       [](FileScene& s) {
+         testing::write_file(s.dir / "vorna.cfg", "a\r\nb\r\n");
+         s.host.fail(HostCall::read_at, HostStatus::device_error, 1, 2);
+       },
+       "vorna.cfg cannot be read: an input/output error"},
+      {"missing: the screen says it", [](FileScene&) {}, ""},
+      {"good file",
+       [](FileScene& s) { testing::write_file(s.dir / "vorna.cfg", "NODES\r\nN\r\n"); }, ""},
+      {"LF after a leading Ctrl-Z: accepted",
+       [](FileScene& s) { testing::write_file(s.dir / "vorna.cfg", "\x1A\n"); }, ""},
+  };
+  for (const auto& row : cases) {
+    SCOPED_TRACE(row.label);
+    FileScene s;
+    row.arrange(s);
+    nodemsg::Settings settings;
+    flow::load_settings(s.c, settings);
+    if (row.note.empty()) {
+      EXPECT_TRUE(s.c.after_notes.empty()) << s.c.after_notes.front();
+    } else {
+      EXPECT_EQ(s.c.after_notes, std::vector<std::string>{row.note});
+    }
+  }
 }
 
 // The screen tests: standard output on the console, input redirected so

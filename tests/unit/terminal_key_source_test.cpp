@@ -7,7 +7,11 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <functional>
+#include <future>
+#include <memory>
 #include <string_view>
+#include <thread>
 
 #include "platform/byte_key_source.h"
 #include "platform/signals.h"
@@ -127,6 +131,63 @@ TEST(TerminalKeySource, InterruptSignalIsTheBreakKey) {
   std::raise(SIGINT);
   EXPECT_EQ(keys.take_key(1000ms), kBreakKey);
   EXPECT_EQ(keys.take_key(0ms), std::nullopt);  // taken once
+}
+
+// Something happens on another thread after `delay`; the test's safety net
+// types '!' a while later unless the test is done, so a wait that misses the
+// event ends all the same.
+struct Later {
+  Later(Pipe& p, std::chrono::milliseconds delay, std::function<void()> event)
+      : thread([&p, delay, event, finished = done.get_future()] {
+          std::this_thread::sleep_for(delay);
+          event();
+          if (finished.wait_for(2s) == std::future_status::timeout) p.send("!");
+        }) {}
+  ~Later() {
+    done.set_value();
+    thread.join();
+  }
+  std::promise<void> done;
+  std::thread thread;
+};
+
+TEST(KeyWaitWithoutTimer, EndsWithAKeyOrASignal) {
+  install_signal_handlers();
+  take_resize_signal();
+  {
+    Pipe p;
+    TerminalKeySource keys(p.fds[0], {});
+    Later typed(p, 50ms, [&p] { p.send("k"); });
+    EXPECT_EQ(keys.take_key(kWaitForever), (PcKey{'k', 0x25}));
+  }
+  {
+    // A lone Esc still settles while the wait has no end of its own.
+    Pipe p;
+    TerminalKeySource keys(p.fds[0], {}, 50ms);
+    p.send("\033");
+    auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(keys.take_key(kWaitForever), (PcKey{0x1B, 0x01}));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 1s);
+  }
+  for (bool bytes : {false, true}) {
+    SCOPED_TRACE(bytes ? "standard input" : "terminal");
+    Pipe p;
+    std::unique_ptr<KeySource> keys;
+    if (bytes)
+      keys = std::make_unique<ByteKeySource>(p.fds[0]);
+    else
+      keys = std::make_unique<TerminalKeySource>(p.fds[0], std::vector<TerminalKeyString>{});
+    // A resize on another thread ends the wait without a key.
+    {
+      Later resized(p, 50ms, [] { std::raise(SIGWINCH); });
+      EXPECT_EQ(keys->take_key(kWaitForever), std::nullopt);
+      EXPECT_TRUE(take_resize_signal());
+    }
+    // A signal that came before the wait began ends it at once.
+    std::raise(SIGWINCH);
+    EXPECT_EQ(keys->take_key(kWaitForever), std::nullopt);
+    EXPECT_TRUE(take_resize_signal());
+  }
 }
 
 TEST(ByteKeySource, BytesAreTheirKeysAndNulIsNoBreak) {

@@ -2,10 +2,15 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <climits>
+#include <cstring>
 #include <filesystem>
+#include <thread>
 
 #include "console/errors.h"
 #include "console/program_end.h"
@@ -183,22 +188,25 @@ TEST_F(ChannelTest, RealRefusalsAtOpen) {
   EXPECT_EQ(read_file(dir / "locked"), "held");
 }
 
-// File modes stop root from nothing, so these run only for other users; the
-// failing host covers the same refusals everywhere.
+// A file without any write bit is read-only for everyone, root included,
+// as the DOS attribute was; the other modes stop root from nothing, so
+// those rows run only for other users.
 TEST_F(ChannelTest, FileModesRefuseAccess) {
-  if (::geteuid() == 0) GTEST_SKIP() << "file modes do not bind root";
+  const bool root = ::geteuid() == 0;
   const struct {
     const char* name;
     mode_t mode;
     int input_error;
     int append_error;
+    bool binds_root;
   } cases[] = {
-      {"readonly.ra", 0444, 0, 75},
-      {"writeonly.ra", 0200, 75, 75},
-      {"noaccess.ra", 0000, 75, 75},
+      {"readonly.ra", 0444, 0, 75, true},
+      {"noaccess.ra", 0000, 75, 75, false},
+      {"writeonly.ra", 0200, 75, 75, false},
   };
   for (const auto& row : cases) {
     SCOPED_TRACE(row.name);
+    if (root && !row.binds_root) continue;
     write_file(dir / row.name, "old");
     ::chmod((dir / row.name).c_str(), row.mode);
     EXPECT_EQ(error_of([&] { console::open_input(c, 1, row.name); }), row.input_error);
@@ -259,26 +267,27 @@ TEST_F(ChannelTest, CreatesAMissingFileUnderItsUpperCaseName) {
   EXPECT_TRUE(t.streams.output.empty());
 }
 
-TEST_F(ChannelTest, WritesFullBlocksAndTheRestAtClose) {
+TEST_F(ChannelTest, HandsTheWholeMessageToTheFileInOneWriteAtClose) {
   console::open_append(c, 2, "out.txt");
   console::write_text_line(c, 2, std::string(598, 'a'));
-  EXPECT_EQ(read_file(dir / "OUT.TXT").size(), 512u);
-  EXPECT_EQ(c.channels.open.at(2).position, 88u);
   console::write_text_line(c, 2, std::string(1, '\x1A') + std::string(1, '\0'));
+  EXPECT_EQ(read_file(dir / "OUT.TXT"), "");
   console::close_channel(c, 2);
   EXPECT_EQ(read_file(dir / "OUT.TXT"),
             std::string(598, 'a') + "\r\n\x1A" + std::string(1, '\0') + "\r\n");
-  EXPECT_EQ(host.write_sizes, (std::vector<std::size_t>{512, 92}));
+  EXPECT_EQ(host.write_sizes, (std::vector<std::size_t>{604}));
   EXPECT_EQ(host.calls(HostCall::sync), 1);
 }
 
-TEST_F(ChannelTest, DiskFullFreesTheChannelAndKeepsWhatWasStored) {
+TEST_F(ChannelTest, DiskFullPutsTheFileBackAndFreesTheChannel) {
+  write_file(dir / "OUT.TXT", "old\x1A");
   host.fill_disk_at(700);
   console::open_append(c, 2, "out.txt");
-  console::write_text_line(c, 2, std::string(600, 'a'));
-  EXPECT_EQ(error_of([&] { console::write_text_line(c, 2, std::string(600, 'b')); }), 61);
+  console::write_text_line(c, 2, std::string(1200, 'b'));
+  EXPECT_EQ(error_of([&] { console::close_channel(c, 2); }), 61);
   EXPECT_FALSE(c.channels.open.contains(2));
-  EXPECT_EQ(read_file(dir / "OUT.TXT"), std::string(600, 'a') + "\r\n" + std::string(98, 'b'));
+  EXPECT_EQ(read_file(dir / "OUT.TXT"), "old\x1A");
+  EXPECT_TRUE(c.after_notes.empty());
 }
 
 TEST_F(ChannelTest, DiskFullOnARealDevice) {
@@ -289,6 +298,159 @@ TEST_F(ChannelTest, DiskFullOnARealDevice) {
   EXPECT_TRUE(c.channels.open.empty());
 }
 
+// Another program's lock on the node file, on its own open file description.
+struct HeldLock {
+  HeldLock(const std::string& path, bool record_lock)
+      : fd(::open(path.c_str(), O_RDWR)), record(record_lock) {
+    struct flock lock {};
+    lock.l_type = F_WRLCK;
+    lock.l_whence = SEEK_SET;
+    taken = record ? fcntl(fd, F_OFD_SETLK, &lock) == 0 : ::flock(fd, LOCK_EX) == 0;
+  }
+  ~HeldLock() { ::close(fd); }
+  int fd;
+  bool record;
+  bool taken;
+};
+
+TEST_F(ChannelTest, WaitsForAnotherSendersLockThenAppendsBehindItsMessage) {
+  for (bool record : {true, false}) {
+    SCOPED_TRACE(record ? "fcntl" : "flock");
+    write_file(dir / "NODE.RA", "old\x1A");
+    auto held = std::make_unique<HeldLock>(dir / "NODE.RA", record);
+    ASSERT_TRUE(held->taken);
+    // The holder appends its own message, then lets go after a moment.
+    std::thread holder([&] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(300));
+      ASSERT_EQ(::pwrite(held->fd, "theirs", 6, 3), 6);
+      held.reset();
+    });
+    console::open_append(c, 2, "NODE.RA");
+    holder.join();
+    console::write_text_line(c, 2, "ours");
+    console::close_channel(c, 2);
+    EXPECT_EQ(read_file(dir / "NODE.RA"), "oldtheirsours\r\n");
+  }
+  // One that never lets go: refused after the bounded wait.
+  write_file(dir / "NODE.RA", "old");
+  HeldLock forever(dir / "NODE.RA", false);
+  EXPECT_EQ(error_of([&] { console::open_append(c, 2, "NODE.RA"); }), 70);
+  EXPECT_EQ(read_file(dir / "NODE.RA"), "old");
+}
+
+// The BBS moves the node file aside and starts a new one.
+void move_aside(const testing::TempDir& dir) {
+  std::filesystem::rename(dir / "NODE.RA", dir / "NODE.OLD");
+  write_file(dir / "NODE.RA", "new file");
+}
+
+TEST_F(ChannelTest, AFileMovedAsideBeforeTheLockIsLeftToItsNewName) {
+  write_file(dir / "NODE.RA", "old");
+  host.before(HostCall::lock, [&] { move_aside(dir); });
+  console::open_append(c, 2, "NODE.RA");
+  console::write_text_line(c, 2, "X");
+  console::close_channel(c, 2);
+  EXPECT_EQ(read_file(dir / "NODE.OLD"), "old");
+  EXPECT_EQ(read_file(dir / "NODE.RA"), "new fileX\r\n");
+}
+
+TEST_F(ChannelTest, PutBackGoesToTheFileWrittenNotToTheNameAndKeepsOthersBytes) {
+  const struct {
+    const char* label;
+    std::string before;  // "" for a file the open creates
+    std::function<void()> meanwhile;
+    std::string node_ra, node_old;
+    bool noted;
+  } cases[] = {
+      {"moved aside",
+       "old\x1A"
+       "end",
+       [&] { move_aside(dir); }, "new file",
+       "old\x1A"
+       "end",
+       false},
+      {"created, then moved aside", "", [&] { move_aside(dir); }, "new file", "", false},
+      {"another program appended", "old",
+       [&] {
+         int fd = ::open((dir / "NODE.RA").c_str(), O_WRONLY | O_APPEND);
+         ASSERT_EQ(::write(fd, "theirs", 6), 6);
+         ::close(fd);
+       },
+       "oldX\r\ntheirs", "", true},
+  };
+  for (const auto& row : cases) {
+    SCOPED_TRACE(row.label);
+    std::filesystem::remove(dir / "NODE.RA");
+    std::filesystem::remove(dir / "NODE.OLD");
+    c.after_notes.clear();
+    if (!row.before.empty()) write_file(dir / "NODE.RA", row.before);
+    console::open_append(c, 2, "NODE.RA");
+    console::write_text_line(c, 2, "X");
+    host.before(HostCall::sync, row.meanwhile);
+    host.fail(HostCall::sync, HostStatus::device_error, host.calls(HostCall::sync) + 1);
+    EXPECT_EQ(error_of([&] { console::close_channel(c, 2); }), 57);
+    EXPECT_EQ(read_file(dir / "NODE.RA"), row.node_ra);
+    if (testing::file_exists(dir / "NODE.OLD")) {
+      EXPECT_EQ(read_file(dir / "NODE.OLD"), row.node_old);
+    }
+    EXPECT_EQ(c.after_notes.size(), row.noted ? 1u : 0u);
+  }
+  EXPECT_EQ(c.after_notes.at(0),
+            "NODE.RA could not be put back after the failure (another program wrote behind it): "
+            "it still holds 3 bytes of the unsent message from byte 3");
+}
+
+// A program that takes no lock writes between our open and our close.
+TEST_F(ChannelTest, WhatAnUnlockedWriterDidMeanwhileIsAppendedBehind) {
+  const struct {
+    const char* label;
+    int flags;
+    const char* bytes;
+    const char* after;
+  } cases[] = {
+      {"appended", O_WRONLY | O_APPEND, "theirs\x1A", "oldtheirsX\r\n"},
+      {"emptied", O_WRONLY | O_TRUNC, "", "X\r\n"},
+  };
+  for (const auto& row : cases) {
+    SCOPED_TRACE(row.label);
+    write_file(dir / "NODE.RA", "old");
+    console::open_append(c, 2, "NODE.RA");
+    console::write_text_line(c, 2, "X");
+    int fd = ::open((dir / "NODE.RA").c_str(), row.flags);
+    ASSERT_EQ(::write(fd, row.bytes, std::strlen(row.bytes)), ssize_t(std::strlen(row.bytes)));
+    ::close(fd);
+    console::close_channel(c, 2);
+    EXPECT_EQ(read_file(dir / "NODE.RA"), row.after);
+  }
+}
+
+// Another sender locked the file we had just made and wrote first: a
+// failure of ours must not remove it with their message.
+TEST_F(ChannelTest, AFileWeMadeButAnotherWroteFirstIsNotRemoved) {
+  host.before(HostCall::lock, [&] { write_file(dir / "NODE.RA", "theirs"); });
+  console::open_append(c, 2, "NODE.RA");
+  console::write_text_line(c, 2, "X");
+  host.fail(HostCall::write_at, HostStatus::device_error, host.calls(HostCall::write_at) + 1);
+  EXPECT_EQ(error_of([&] { console::close_channel(c, 2); }), 57);
+  EXPECT_EQ(read_file(dir / "NODE.RA"), "theirs");
+}
+
+// A FIFO is a device: read as the stream it is, never waited on for ever.
+TEST_F(ChannelTest, ReadsAFifoAsTheDeviceItIs) {
+  ASSERT_EQ(::mkfifo((dir / "fed").c_str(), 0644), 0);
+  ASSERT_EQ(::mkfifo((dir / "idle").c_str(), 0644), 0);
+  int writer = ::open((dir / "fed").c_str(), O_RDWR);
+  console::open_input(c, 1, "fed");
+  ASSERT_EQ(::write(writer, "AB\r\nCD\r\n", 8), 8);
+  ::close(writer);
+  EXPECT_EQ(console::read_text_line(c, 1), "AB");
+  EXPECT_EQ(console::read_text_line(c, 1), "CD");
+  EXPECT_TRUE(console::at_end(c, 1));
+  console::open_input(c, 3, "idle");  // no writer ever comes
+  EXPECT_EQ(error_of([&] { console::at_end(c, 3); }), 24);
+  console::close_all_channels(c);
+}
+
 TEST_F(ChannelTest, MapsWriteReadAndCommitFailures) {
   write_file(dir / "in.txt", "abc");
   const struct {
@@ -296,14 +458,13 @@ TEST_F(ChannelTest, MapsWriteReadAndCommitFailures) {
     HostCall call;
     HostStatus status;
     int error;
-    bool still_open;
   } cases[] = {
-      {"write refused", HostCall::write_at, HostStatus::access_denied, 75, true},
-      {"write locked", HostCall::write_at, HostStatus::lock_violation, 70, true},
-      {"write device", HostCall::write_at, HostStatus::device_error, 57, true},
-      {"commit device", HostCall::sync, HostStatus::device_error, 57, false},
-      {"commit full", HostCall::sync, HostStatus::disk_full, 61, false},
-      {"close device", HostCall::close, HostStatus::device_error, 57, false},
+      {"write refused", HostCall::write_at, HostStatus::access_denied, 75},
+      {"write locked", HostCall::write_at, HostStatus::lock_violation, 70},
+      {"write device", HostCall::write_at, HostStatus::device_error, 57},
+      {"commit device", HostCall::sync, HostStatus::device_error, 57},
+      {"commit full", HostCall::sync, HostStatus::disk_full, 61},
+      {"close device", HostCall::close, HostStatus::device_error, 57},
   };
   for (const auto& row : cases) {
     SCOPED_TRACE(row.label);
@@ -311,8 +472,6 @@ TEST_F(ChannelTest, MapsWriteReadAndCommitFailures) {
     console::write_text_line(c, 2, "X");
     host.fail(row.call, row.status, host.calls(row.call) + 1);
     EXPECT_EQ(error_of([&] { console::close_channel(c, 2); }), row.error);
-    EXPECT_EQ(c.channels.open.contains(2), row.still_open);
-    console::close_all_channels(c);  // nothing is left to write: closes quietly
     EXPECT_TRUE(c.channels.open.empty());
   }
   for (auto [status, error] : {std::pair{HostStatus::device_error, 57},
@@ -333,6 +492,52 @@ TEST_F(ChannelTest, ClosesEveryChannelThenReportsTheFirstFailure) {
   host.fail(HostCall::write_at, HostStatus::device_error);
   EXPECT_EQ(error_of([&] { console::close_all_channels(c); }), 57);
   EXPECT_EQ(read_file(dir / "B.TXT"), "B\r\n");
+}
+
+// A working directory deeper than the host's path limit: the files in it
+// are found and made all the same.
+TEST(DeepWorkingDirectory, FilesBelowItAreReadAndAppended) {
+  testing::TempDir dir;
+  const std::string level(200, 'd');
+  std::vector<int> levels{::open(dir.path().c_str(), O_RDONLY | O_DIRECTORY)};
+  while (levels.size() * level.size() <= PATH_MAX + level.size()) {
+    ASSERT_EQ(::mkdirat(levels.back(), level.c_str(), 0755), 0);
+    levels.push_back(::openat(levels.back(), level.c_str(), O_RDONLY | O_DIRECTORY));
+    ASSERT_GE(levels.back(), 0);
+  }
+  const int deep = levels.back();
+  int cfg = ::openat(deep, "vorna.cfg", O_WRONLY | O_CREAT, 0644);
+  ASSERT_EQ(::write(cfg, "NODES\r\nN\r\n", 10), 10);
+  ::close(cfg);
+
+  const int before = ::open(".", O_RDONLY | O_DIRECTORY);
+  ASSERT_EQ(::fchdir(deep), 0);
+  {
+    platform::PosixFileHost host;
+    testing::TestConsole t(host);
+    ASSERT_TRUE(host.current_directory().has_value());
+    console::open_input(t.console, 1, "vorna.cfg");
+    EXPECT_EQ(console::read_text_line(t.console, 1), "NODES");
+    console::open_append(t.console, 2, "node1.ra");
+    console::write_text_line(t.console, 2, "X");
+    console::close_all_channels(t.console);
+  }
+  ASSERT_EQ(::fchdir(before), 0);
+  ::close(before);
+
+  char made[8] = {};
+  int node = ::openat(deep, "NODE1.RA", O_RDONLY);
+  EXPECT_EQ(::read(node, made, sizeof made), 3);
+  EXPECT_EQ(std::string(made), "X\r\n");
+  ::close(node);
+  // Taken down level by level: the whole path is too long to name.
+  ::unlinkat(deep, "vorna.cfg", 0);
+  ::unlinkat(deep, "NODE1.RA", 0);
+  for (std::size_t i = levels.size() - 1; i > 0; --i) {
+    ::close(levels[i]);
+    ::unlinkat(levels[i - 1], level.c_str(), AT_REMOVEDIR);
+  }
+  ::close(levels[0]);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "console/console.h"
 #include "console/errors.h"
@@ -33,19 +34,35 @@ int error_number_of(const std::function<void()>& body) {
 }
 
 TEST(PrintLine, FitCheckWrapAndLineEnd) {
+  struct Glyph {
+    Position at;
+    char glyph;
+  };
   struct Case {
     const char* name;
     Position start;
     std::string text;
-    Position text_start;  // where the first byte lands
-    Position end;         // the cursor afterwards
+    Position end;               // the cursor afterwards
+    std::vector<Glyph> glyphs;  // cells the text lands in, or leaves blank
   };
   const Case cases[] = {
-      {"80 bytes at column 1", {3, 1}, std::string(80, 'a'), {3, 1}, {4, 1}},
-      {"81 bytes at column 1", {3, 1}, std::string(81, 'a'), {3, 1}, {5, 1}},
-      {"10 bytes at column 75", {3, 75}, std::string(10, 'a'), {4, 1}, {5, 1}},
-      {"6 bytes at column 75 fit", {3, 75}, std::string(6, 'a'), {3, 75}, {4, 1}},
-      {"the empty text", {3, 10}, "", {3, 10}, {4, 1}},
+      {"80 bytes at column 1",
+       {3, 1},
+       std::string(80, 'a'),
+       {4, 1},
+       {{{3, 1}, 'a'}, {{3, 80}, 'a'}}},
+      {"81 bytes at column 1",
+       {3, 1},
+       std::string(81, 'a'),
+       {5, 1},
+       {{{3, 1}, 'a'}, {{4, 1}, 'a'}, {{4, 2}, ' '}}},
+      {"10 bytes at column 75",
+       {3, 75},
+       std::string(10, 'a'),
+       {5, 1},
+       {{{3, 75}, ' '}, {{4, 1}, 'a'}}},
+      {"6 bytes at column 75 fit", {3, 75}, std::string(6, 'a'), {4, 1}, {{{3, 75}, 'a'}}},
+      {"the empty text", {3, 10}, "", {4, 1}, {{{3, 10}, ' '}}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -54,14 +71,9 @@ TEST(PrintLine, FitCheckWrapAndLineEnd) {
     move_cursor(*t, c.start.row, c.start.column);
     print_line(*t, c.text);
     expect_cursor(t, c.end);
-    if (!c.text.empty()) {
-      EXPECT_EQ(t.console.screen.cell(c.text_start.row, c.text_start.column).glyph, 'a');
-    }
-    if (c.text.size() == 81) {
-      EXPECT_EQ(t.console.screen.cell(4, 1).glyph, 'a');
-    }
-    if (c.text.size() == 10) {
-      EXPECT_EQ(t.console.screen.cell(3, 75).glyph, ' ');
+    for (const auto& [at, glyph] : c.glyphs) {
+      SCOPED_TRACE(::testing::Message() << "row " << at.row << " column " << at.column);
+      EXPECT_EQ(t.console.screen.cell(at.row, at.column).glyph, glyph);
     }
   }
 }
@@ -220,9 +232,15 @@ TEST(MoveCursor, Limits) {
     int error;
   };
   const Case cases[] = {
-      {25, 1, std::nullopt, false, 0}, {25, 1, std::nullopt, true, 5}, {0, 1, std::nullopt, false, 5},
-      {1, 0, std::nullopt, false, 5},  {1, 81, std::nullopt, false, 5}, {1, 80, std::nullopt, false, 0},
-      {1, 1, 2, false, 5},             {1, 1, -1, false, 5},            {256, 1, std::nullopt, false, 5},
+      {25, 1, std::nullopt, false, 0},
+      {25, 1, std::nullopt, true, 5},
+      {0, 1, std::nullopt, false, 5},
+      {1, 0, std::nullopt, false, 5},
+      {1, 81, std::nullopt, false, 5},
+      {1, 80, std::nullopt, false, 0},
+      {1, 1, 2, false, 5},
+      {1, 1, -1, false, 5},
+      {256, 1, std::nullopt, false, 5},
       {24, 80, 1, false, 0},
   };
   for (const auto& c : cases) {
@@ -255,12 +273,8 @@ TEST(LabelLine, ToggleShowsAndRemovesTheNumberedFields) {
   clear_screen(*t);
   move_cursor(*t, 7, 7);
   toggle_label_line(*t);
-  std::string expected;
-  for (int k = 1; k <= 10; ++k) {
-    std::string field = std::to_string(k);
-    field.resize(8, ' ');
-    expected += field;
-  }
+  const std::string expected =
+      "1       2       3       4       5       6       7       8       9       10      ";
   EXPECT_EQ(t.row_text(25), expected);
   expect_cursor(t, {7, 7});
   clear_screen(*t);  // the label line survives a clear

@@ -1,0 +1,261 @@
+// The node file against real faults, end to end: several senders at once,
+// persistent write errors, a kill in the middle of a slowed append and the
+// file size limit. Keys come on standard input, without a terminal, as a
+// BBS's script would run the program.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "e2e/scratch_directory.h"
+
+namespace vorna::e2e {
+namespace {
+
+using namespace std::chrono_literals;
+
+// The node message of the typed lines, as the BBS reads it.
+std::string node_message(const std::vector<std::string>& lines) {
+  const std::string cc = "\x0B[";
+  auto rule = [](int n) { return std::string(static_cast<std::size_t>(n), '\xC4'); };
+  std::string bytes = "\x0C\r\n\x07" + cc + "01" + rule(5) + cc + "08[" + cc + "0bMessage" + cc +
+                      "01-" + cc + "0bFrom" + cc + "01-" + cc + "0bSysOp" + cc + "08]" + cc + "01" +
+                      rule(51) + cc + "03\r\n";
+  for (const auto& line : lines) bytes += line + "\r\n";
+  return bytes + cc + "01" + rule(5) + cc + "08[" + cc + "0bPress" + cc + "01-" + cc + "07<" + cc +
+         "0dEnter" + cc + "07>" + cc + "08]" + cc + "01" + rule(56) + "\r\n";
+}
+
+// A full message: the first line tells it apart, nine more fill it to
+// about 1 KB.
+std::vector<std::string> full_message(const std::string& first) {
+  std::vector<std::string> lines{first};
+  for (char filler = 'a'; filler < 'a' + 9; ++filler) lines.emplace_back(70, filler);
+  return lines;
+}
+
+// Keys for a message, sent to node 1: each line, an empty one after fewer
+// than ten, then the menu's first entry.
+std::string keys_for(const std::vector<std::string>& lines) {
+  std::string keys;
+  for (const auto& line : lines) keys += line + "\r";
+  if (lines.size() < 10) keys += "\r";
+  return keys + "1";
+}
+
+struct Launch {
+  std::vector<std::string> wrapper;  // a program the binary runs under, with its arguments
+  std::optional<rlim_t> file_size_limit;
+};
+
+// Starts vorna in `directory` with `keys` on standard input and its output
+// in "out" and "err" there; gives its pid (under a wrapper given with -D,
+// still the pid of vorna itself).
+pid_t start_vorna(const ScratchDirectory& scratch, const std::string& keys, const std::string& tag,
+                  const Launch& launch = {}) {
+  scratch.write("keys" + tag, keys);
+  pid_t pid = fork();
+  if (pid != 0) return pid;
+  setsid();
+  if (chdir(scratch.path().c_str()) != 0) _exit(126);
+  int in = open(("keys" + tag).c_str(), O_RDONLY);
+  int out = open(("out" + tag).c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  int err = open(("err" + tag).c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  dup2(in, 0);
+  dup2(out, 1);
+  dup2(err, 2);
+  if (launch.file_size_limit) {
+    rlimit limit{*launch.file_size_limit, *launch.file_size_limit};
+    setrlimit(RLIMIT_FSIZE, &limit);
+  }
+  std::vector<std::string> words = launch.wrapper;
+  words.emplace_back(VORNA_BINARY);
+  std::vector<char*> argv;
+  for (auto& word : words) argv.push_back(word.data());
+  argv.push_back(nullptr);
+  execvp(argv[0], argv.data());
+  _exit(127);
+}
+
+int wait_for(pid_t pid) {
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return status;
+}
+
+// The exit status, or nothing when the program is still running after
+// `limit` (it is killed then).
+std::optional<int> wait_at_most(pid_t pid, std::chrono::seconds limit) {
+  const auto end = std::chrono::steady_clock::now() + limit;
+  int status = 0;
+  while (waitpid(pid, &status, WNOHANG) == 0) {
+    if (std::chrono::steady_clock::now() > end) {
+      kill(pid, SIGKILL);
+      waitpid(pid, &status, 0);
+      return std::nullopt;
+    }
+    std::this_thread::sleep_for(20ms);
+  }
+  return status;
+}
+
+bool have_strace() { return std::system("strace -V > /dev/null 2>&1") == 0; }
+
+// The leak checker cannot run under a tracer; the other sanitizers can.
+const std::vector<std::string> kStrace{"strace", "-D",
+                                       "-o",     "/dev/null",
+                                       "-E",     "ASAN_OPTIONS=detect_leaks=0",
+                                       "-e",     "trace=pwrite64,fsync"};
+
+Launch under_strace(std::initializer_list<std::string> injections) {
+  Launch launch{kStrace, {}};
+  for (const auto& injection : injections)
+    launch.wrapper.insert(launch.wrapper.end(), {"-e", injection});
+  return launch;
+}
+
+std::size_t count_of(const std::string& haystack, const std::string& needle) {
+  std::size_t count = 0;
+  for (auto at = haystack.find(needle); at != std::string::npos;
+       at = haystack.find(needle, at + needle.size()))
+    ++count;
+  return count;
+}
+
+// Each write is held back a little, so that the senders' appends overlap
+// on any machine.
+TEST(NodeFileE2e, SendersAtOnceLoseNoMessage) {
+  if (!have_strace()) GTEST_SKIP() << "needs strace";
+  constexpr int kSenders = 8;
+  constexpr int kMessagesEach = 25;
+  ScratchDirectory scratch;
+  scratch.configure();
+  std::vector<std::thread> senders;
+  for (int s = 0; s < kSenders; ++s)
+    senders.emplace_back([&, s] {
+      for (int m = 0; m < kMessagesEach; ++m) {
+        const std::string tag = std::to_string(s);
+        const auto lines = full_message("sender " + tag + " message " + std::to_string(m));
+        wait_for(start_vorna(scratch, keys_for(lines), tag,
+                             under_strace({"inject=pwrite64:delay_enter=3000"})));
+      }
+    });
+  for (auto& sender : senders) sender.join();
+
+  const std::string file = scratch.read("NODES/NODE1.RA");
+  std::size_t total = 0;
+  for (int s = 0; s < kSenders; ++s)
+    for (int m = 0; m < kMessagesEach; ++m) {
+      const std::string message = node_message(
+          full_message("sender " + std::to_string(s) + " message " + std::to_string(m)));
+      EXPECT_EQ(count_of(file, message), 1u) << s << "/" << m;
+      total += message.size();
+    }
+  EXPECT_EQ(file.size(), total);
+}
+
+TEST(NodeFileE2e, PersistentWriteErrorsLeaveTheFileAsItWasOrSaySo) {
+  if (!have_strace()) GTEST_SKIP() << "needs strace";
+  const std::string before = std::string(300, 'p') +
+                             "\x1A"
+                             "zz";
+  const struct {
+    const char* label;
+    const char* inject;
+    const char* report;
+    const char* note;  // what stderr must name; nullptr for nothing at all
+  } cases[] = {
+      {"every write fails", "inject=pwrite64:error=EIO", "Device I/O error", nullptr},
+      {"the file's commit never works", "inject=fsync:error=EIO", "Device I/O error",
+       "vorna: NODES/NODE1.RA was put back after the failure but could not be committed to disk: "
+       "a system crash may still leave 247 bytes of the unsent message in it from byte 300\n"},
+      {"the disk is full", "inject=pwrite64:error=ENOSPC", "Disk full", nullptr},
+  };
+  for (const auto& row : cases) {
+    SCOPED_TRACE(row.label);
+    ScratchDirectory scratch;
+    scratch.configure();
+    scratch.write("NODES/NODE1.RA", before);
+    int status =
+        wait_for(start_vorna(scratch, keys_for({"Back soon"}), "", under_strace({row.inject})));
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_NE(scratch.read("out").find(row.report), std::string::npos) << scratch.read("out");
+    EXPECT_EQ(scratch.read("NODES/NODE1.RA"), before);
+    const std::string err = scratch.read("err");
+    if (row.note == nullptr)
+      EXPECT_EQ(err, "");
+    else
+      EXPECT_EQ(err, row.note);
+  }
+}
+
+// Killed at any moment of a slowed append, the file is old or whole.
+TEST(NodeFileE2e, AKillLeavesTheOldFileOrTheWholeMessage) {
+  if (!have_strace()) GTEST_SKIP() << "needs strace";
+  const std::string before = "earlier message\r\n";
+  const auto lines = full_message("killed?");
+  const std::string message = node_message(lines);
+  int whole = 0;
+  for (int run = 0; run < 8; ++run) {
+    SCOPED_TRACE(run);
+    ScratchDirectory scratch;
+    scratch.configure();
+    scratch.write("NODES/NODE1.RA", before);
+    pid_t pid = start_vorna(scratch, keys_for(lines), "",
+                            {{"strace", "-D", "-o", "/dev/null", "-e", "trace=pwrite64,fsync", "-e",
+                              "inject=pwrite64:delay_enter=200000:delay_exit=200000", "-e",
+                              "inject=fsync:delay_enter=200000"},
+                             {}});
+    std::this_thread::sleep_for(100ms + run * 80ms);
+    kill(pid, SIGKILL);
+    wait_for(pid);
+    const std::string after = scratch.read("NODES/NODE1.RA");
+    EXPECT_TRUE(after == before || after == before + message) << after.size();
+    whole += after == before + message;
+  }
+  RecordProperty("whole_messages", whole);
+}
+
+TEST(NodeFileE2e, TheFileSizeLimitIsADiskFullAndTheFileIsPutBack) {
+  ScratchDirectory scratch;
+  scratch.configure();
+  const std::string before(900, 'o');
+  scratch.write("NODES/NODE1.RA", before);
+  int status = wait_for(start_vorna(scratch, keys_for({"Back soon"}), "", {{}, 1024}));
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  EXPECT_NE(scratch.read("out").find("Disk full"), std::string::npos);
+  EXPECT_EQ(scratch.read("NODES/NODE1.RA"), before);
+}
+
+// A FIFO that nobody writes is a device that never gets ready: the settings
+// error screen for vorna.cfg, Device timeout for VORNA.DAT, after a bounded
+// wait and never for ever.
+TEST(NodeFileE2e, AFifoInPlaceOfAFileIsADeviceThatTimesOut) {
+  for (const char* fifo : {"vorna.cfg", "VORNA.DAT"}) {
+    SCOPED_TRACE(fifo);
+    ScratchDirectory scratch;
+    scratch.configure("Y");
+    std::filesystem::remove(scratch.path() / fifo);
+    ASSERT_EQ(mkfifo((scratch.path() / fifo).c_str(), 0644), 0);
+    auto status = wait_at_most(start_vorna(scratch, keys_for({"Back soon"}), ""), 20s);
+    ASSERT_TRUE(status.has_value()) << "still waiting on the FIFO";
+    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0);
+    const std::string expected =
+        std::string(fifo) == "vorna.cfg" ? "NOT FOUND OR INCORRECTLY CONFIGURED" : "Device timeout";
+    EXPECT_NE(scratch.read("out").find(expected), std::string::npos) << scratch.read("out");
+    EXPECT_FALSE(scratch.exists("NODES/NODE1.RA"));
+  }
+}
+
+}  // namespace
+}  // namespace vorna::e2e
