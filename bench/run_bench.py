@@ -48,10 +48,12 @@ INPUT_PROMPT = "Type your message"
 MENU_ENTRIES = ["Send to Node 1", "Send to Node 2", "Send to Node 3", "[Esc] to Abort"]
 NODE_HISTORY = (b"x" * 78 + b"\r\n") * 20
 SPAWN_PROBE = None  # built from spawn_probe.c at start
+PLAIN_TERM = "tmux-256color"  # a description without background-colour erase
 
 # The goals the work aims at, as figures to compare with (never enforced).
 LEAST_WHOLE_RUN = 3800
 LEAST_FIRST_FRAME = 720
+ALL_BLANKS_FRAME = 2609  # the start-up frame that writes every blank
 
 
 # ------------------------------------------------------- running in a pty
@@ -249,6 +251,7 @@ class Run:
 METRICS = [
     ("frame_ms", "exec to first frame (vorna: start-up screen)", "ms"),
     ("frame_bytes", "first frame", "B"),
+    ("plain_bytes", "first frame, TERM=%s (no bce)" % PLAIN_TERM, "B"),
     ("menu_ms", "exec to first frame of --menu", "ms"),
     ("menu_bytes", "preview + menu frame (peers: --menu frame)", "B"),
     ("resize_bytes", "redraw after a resize to 100 x 30", "B"),
@@ -301,7 +304,8 @@ def first_frame(program, run, marker, keys=("frame_ms", "frame_bytes")):
     if shown is None:
         program.notes.add("no frame showing %r" % marker)
         return False
-    program.add(keys[0], ms(shown, run.exec_time))
+    if keys[0]:
+        program.add(keys[0], ms(shown, run.exec_time))
     program.add(keys[1], len(run.output))
     program.first_frame = bytes(run.output)
     return True
@@ -380,6 +384,15 @@ def vorna_resize_run(program, workdir, env):
         # Lines typed in one piece: only the redraw is counted here.
         if reach_menu(Program("", [], ""), run, run.type_at_once):
             resize_redraw(program, run)
+    finally:
+        run.finish()
+
+
+def vorna_plain_run(program, workdir, env):
+    """The start-up screen where blanks cannot be erased in their colour."""
+    run = Run(program.argv, workdir, dict(env, TERM=PLAIN_TERM))
+    try:
+        first_frame(program, run, START_MARKER, (None, "plain_bytes"))
     finally:
         run.finish()
 
@@ -633,6 +646,7 @@ GOALS = (
         ("whole run bytes / %d B least found" % LEAST_WHOLE_RUN, "whole_bytes", LEAST_WHOLE_RUN,
          "1.2, about 4,500 B"),
         ("first frame bytes / %d B least found" % LEAST_FIRST_FRAME, "frame_bytes", LEAST_FIRST_FRAME, "1.2"),
+        ("first frame bytes without bce / %d B" % ALL_BLANKS_FRAME, "plain_bytes", ALL_BLANKS_FRAME, "1"),
     ]
     + [("%s bytes / %s's" % (action, peer), key, (peer, key), "1")
        for peer in ("dialog", "whiptail") for key, action in BYTE_ACTIONS]
@@ -735,6 +749,7 @@ def main():
                 if program.kind == "vorna":
                     vorna_typical_run(program, root, env)
                     vorna_resize_run(program, root, env)
+                    vorna_plain_run(program, root, env)
                 elif program.kind == "peer":
                     peer_input_run(program, root, env)
                     peer_menu_run(program, root, env)
