@@ -18,6 +18,7 @@ int main(int argc, char **argv) {
   raw = saved;
   raw.c_lflag &= ~(ICANON | ECHO | ISIG);
   raw.c_iflag &= ~(ICRNL | IXON);
+  raw.c_oflag &= ~OPOST; /* the frame goes out byte for byte */
   raw.c_cc[VMIN] = 1;
   raw.c_cc[VTIME] = 0;
   tcsetattr(0, TCSANOW, &raw);
