@@ -9,11 +9,12 @@ DEB_BUILD  ?= build-deb
 FUZZ_BUILD ?= build-fuzz
 FUZZ_TIME  ?= 60
 BENCH_RUNS ?= 15
+BENCH_BUILD ?= build-bench
 
 BUILD_PACKAGES := cmake g++ make pkg-config libncurses-dev ncurses-base ncurses-term
 TEST_PACKAGES  := libgtest-dev libvterm-dev locales strace
 DEB_PACKAGES   := dpkg-dev file
-BENCH_PACKAGES := python3 dialog whiptail strace
+BENCH_PACKAGES := python3 dialog whiptail strace gcc binutils
 FUZZ_PACKAGES  := clang-16 libclang-rt-16-dev
 FORMAT_PACKAGES := clang-format
 
@@ -58,10 +59,20 @@ deb: deps
 	cd $(DEB_BUILD) && cpack -G DEB
 	@ls $(DEB_BUILD)/*.deb
 
-# Prints a table against dialog, whiptail and a pre-rendered frame; never fails on figures.
-bench: build
+# Prints a table against dialog, whiptail and C floors; never fails on figures.
+# vorna is measured as the package installs it (Release, stripped), linked
+# dynamically and statically, each in its own tree; the node files go there too.
+bench: deps
 	@tools/ensure-deps $(BENCH_PACKAGES)
-	python3 bench/run_bench.py --vorna $(BUILD)/vorna --runs $(BENCH_RUNS)
+	@set -e; for link in dynamic:OFF static:ON; do \
+	  tree=$(BENCH_BUILD)/$${link%:*}; \
+	  cmake -S . -B $$tree -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr -DVORNA_TESTS=OFF \
+	    $(CMAKE_ARGS) -DVORNA_STATIC=$${link#*:}; \
+	  cmake --build $$tree -j $(JOBS); \
+	  DESTDIR=$$(cd $$tree && pwd)/stage cmake --install $$tree --strip; \
+	done
+	python3 bench/run_bench.py --runs $(BENCH_RUNS) --workdir $(BENCH_BUILD) \
+	  --vorna $(BENCH_BUILD)/dynamic/stage/usr/bin/vorna --vorna $(BENCH_BUILD)/static/stage/usr/bin/vorna
 
 # libFuzzer targets, each run for FUZZ_TIME seconds on a copy of its seed corpus.
 fuzz: deps

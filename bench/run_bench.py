@@ -1,21 +1,30 @@
 #!/usr/bin/env python3
-"""Benchmarks vorna's menu against dialog, whiptail and a pre-rendered frame.
+"""Benchmarks vorna against dialog, whiptail and C floors, action by action.
 
-Every program runs in a fresh 80 x 25 pseudo-terminal, interleaved (A B C D
-A B C D ...). The first complete frame is found by output settling: once the
-program's output holds its marker text (the abort entry of the menu), the
-frame ends with the last byte before SETTLE seconds of silence. vorna's frame
-is that of a scripted run (the message typed as soon as the terminal is in raw
-mode, then the preview and the menu); the floor writes a pre-rendered frame
-of the same screen with cat. Every program is started through spawn_probe,
-so ru_maxrss is the program's own. The table shows medians with min and max,
-and the ratio of vorna to each other program. Figures never make it fail.
+Every program runs in a fresh 80 x 25 pseudo-terminal, started through
+spawn_probe (which reports the moment of exec, the moment of exit and
+ru_maxrss), and the runs are interleaved: one run of every program, then the
+next round. A frame is found by its content, never by its exact bytes: once
+the output, stripped of escape sequences and blanks, holds the frame's marker
+text, the frame ends with the last byte before SETTLE seconds of silence.
+
+vorna's typical run: wait for the start-up screen, type two lines key by key
+(each key's echo awaited), an empty line (the preview and the menu), Down,
+Enter (the message goes to node 2). The peers run `--inputbox` (the screen
+that takes a typed line, like vorna's start-up screen) and `--menu` (the
+light bar). The floors are one C program (floor.c), built static and built
+dynamically against the shared libraries vorna as packaged needs; it writes
+vorna's start-up frame, waits for a key, appends vorna's message bytes to a
+node file and syncs it. The table shows medians with min and max. Figures
+never make it fail.
 """
 
 import argparse
 import fcntl
+import mmap
 import os
 import pty
+import re
 import select
 import shutil
 import statistics
@@ -27,69 +36,41 @@ import termios
 import time
 
 ROWS, COLUMNS = 25, 80
+RESIZED_ROWS, RESIZED_COLUMNS = 30, 100
 SETTLE = 0.15
+KEY_SETTLE = 0.03
 IDLE = 3.0
 GiB = 1 << 30
-MESSAGE = b"Back in 5 minutes"
-MENU_MARKER = "Abort"
+LINES = [b"Back in 5 minutes", b"Rebooting the BBS machine"]
 START_MARKER = "blank line to quit"
-SPAWN_PROBE = None  # built from spawn_probe.c at start
+MENU_MARKER = "Abort"
+INPUT_PROMPT = "Type your message"
 MENU_ENTRIES = ["Send to Node 1", "Send to Node 2", "Send to Node 3", "[Esc] to Abort"]
+NODE_HISTORY = (b"x" * 78 + b"\r\n") * 20
+SPAWN_PROBE = None  # built from spawn_probe.c at start
+PLAIN_TERM = "tmux-256color"  # a description without background-colour erase
 
-
-# ---------------------------------------------------------------- the floor
-
-
-PC_TO_ANSI = [0, 4, 2, 6, 1, 5, 3, 7]
-
-
-def sgr(attribute):
-    fg, bg = attribute & 0x0F, (attribute >> 4) & 0x07
-    fg_code = (90 if fg & 8 else 30) + PC_TO_ANSI[fg & 7]
-    return "\x1b[0;%d;%dm" % (fg_code, 40 + PC_TO_ANSI[bg])
-
-
-def preview_screen():
-    """The cells of the typical run: a one-line preview with the menu below."""
-    grid = [[(" ", 0x07)] * COLUMNS for _ in range(ROWS)]
-
-    def put(row, column, text, attribute):
-        for i, ch in enumerate(text):
-            grid[row - 1][column - 1 + i] = (ch, attribute)
-
-    put(1, 1, "─" * 30 + "┤" + "─" * 16 + "├" + "─" * 28, 0x08)
-    put(1, 32, "Proposed Message", 0x09)
-    put(2, 1, MESSAGE.decode(), 0x03)
-    put(3, 1, "─" * 76, 0x08)
-    top = 5
-    put(top, 28, "╔" + "═" * 23 + "╗", 0x71)
-    for i, entry in enumerate(MENU_ENTRIES):
-        put(top + 1 + i, 28, "║" + "    %-19s" % entry + "║", 0x71)
-    put(top + 5, 28, "╚" + "═" * 10 + "╡VORNA v1.0╞═╝", 0x71)
-    put(top + 1, 29, "    %-19s" % MENU_ENTRIES[0], 0x1F)
-    return grid
-
-
-def render(grid):
-    """The frame as a careful mirror sends it: clear once, then each row's
-    cells with an attribute change only where the attribute changes."""
-    out = ["\x1b[?25l", sgr(0x07), "\x1b[H\x1b[2J"]
-    current = 0x07
-    for r, row in enumerate(grid):
-        used = [c for c, cell in enumerate(row) if cell != (" ", 0x07)]
-        if not used:
-            continue
-        out.append("\x1b[%d;%dH" % (r + 1, used[0] + 1))
-        for ch, attribute in row[used[0] : used[-1] + 1]:
-            if attribute != current:
-                out.append(sgr(attribute))
-                current = attribute
-            out.append(ch)
-    out.append("\x1b[0m\x1b[12;1H")
-    return "".join(out).encode()
+# The goals the work aims at, as figures to compare with (never enforced).
+LEAST_WHOLE_RUN = 3800
+LEAST_FIRST_FRAME = 720
+ALL_BLANKS_FRAME = 2609  # the start-up frame that writes every blank
 
 
 # ------------------------------------------------------- running in a pty
+
+ESCAPE = re.compile(rb"\x1b(\[[0-?]*[ -/]*[@-~]|\][^\x07\x1b]*(\x07|\x1b\\)|[()*+-./].|.)|[\x00-\x1f]")
+
+
+def visible(data):
+    """What a frame says: its text without escape sequences, control bytes
+    or blanks, so that a writer that skips blanks by moving the cursor is
+    recognised as well as one that writes them."""
+    text = ESCAPE.sub(b"", bytes(data)).decode("utf-8", "replace")
+    return re.sub(r"\s", "", text)
+
+
+def squeezed(marker):
+    return re.sub(r"\s", "", marker)
 
 
 class Run:
@@ -97,13 +78,12 @@ class Run:
 
     def __init__(self, argv, cwd, env):
         self.master, slave = pty.openpty()
-        fcntl.ioctl(slave, termios.TIOCSWINSZ, struct.pack("HHHH", ROWS, COLUMNS, 0, 0))
+        self.resize(ROWS, COLUMNS)
         # Kept open so the terminal's modes can be watched from here.
         self.slave = slave
         self.output = bytearray()
         self.last_byte = None
         report_read, report_write = os.pipe()
-        self.start = time.monotonic()
         # posix_spawn (vfork) keeps the start cheap; a session leader that
         # opens the pty without O_NOCTTY gets it as its controlling terminal.
         self.helper = os.posix_spawn(
@@ -120,9 +100,20 @@ class Run:
         )
         os.close(report_write)
         self.report = os.fdopen(report_read)
-        self.pid = int(self.report.readline().split()[1])
+        fields = {}
+        for _ in range(2):
+            key, value = self.report.readline().split()
+            fields[key] = value
+        self.pid = int(fields["pid"])
+        self.exec_time = float(fields["exec"])
         self.status = None
         self.maxrss = None
+        self.end_time = None
+        self.uss_kib = []
+        self.hwm_kib = 0
+
+    def resize(self, rows, columns):
+        fcntl.ioctl(self.master, termios.TIOCSWINSZ, struct.pack("HHHH", rows, columns, 0, 0))
 
     def read_for(self, seconds):
         """Reads whatever arrives within the next `seconds`; returns the time of the last byte."""
@@ -144,6 +135,11 @@ class Run:
             self.output += data
             last = self.last_byte = time.monotonic()
 
+    def settle(self, quiet):
+        while self.read_for(quiet) is not None:
+            pass
+        return self.last_byte
+
     def exited(self):
         if self.status is not None:
             return True
@@ -155,59 +151,88 @@ class Run:
 
     def collect_report(self):
         fields = self.report.readline().split()
-        self.status = int(fields[1]) if len(fields) > 3 else -1
-        self.maxrss = int(fields[3]) if len(fields) > 3 else None
+        values = dict(zip(fields[::2], fields[1::2]))
+        self.status = int(values.get("status", -1))
+        self.maxrss = int(values["maxrss"]) if "maxrss" in values else None
+        self.end_time = float(values["end"]) if "end" in values else None
         self.report.close()
 
-    def wait_frame(self, marker, limit=10.0):
-        """Seconds from the start to the last byte of the first complete frame,
-        or None when the program ended or timed out without drawing it."""
-        deadline = self.start + limit
+    def wait_marker(self, marker, since=0, limit=10.0):
+        """The time of the last byte of the first frame after `since` that
+        shows `marker`, or None when the program ended or timed out first."""
+        wanted = squeezed(marker)
+        deadline = time.monotonic() + limit
         while time.monotonic() < deadline:
-            if marker in self.output.decode("utf-8", "replace"):
-                while self.read_for(SETTLE) is not None:
-                    pass
-                return self.last_byte - self.start
+            if wanted in visible(self.output[since:]):
+                return self.settle(SETTLE)
             if self.exited():
                 # What it wrote just before it ended may still wait in the pty.
                 self.read_for(0.02)
-                if marker in self.output.decode("utf-8", "replace"):
-                    return self.last_byte - self.start
-                return None
+                return self.last_byte if wanted in visible(self.output[since:]) else None
             self.read_for(0.005)
         return None
 
-    def wait_raw_mode(self, limit=5.0):
-        """Waits until the program has put its terminal into non-canonical mode,
-        so typed bytes reach it unchanged (no CR to LF, no echo)."""
+    def wait_response(self, since, quiet=SETTLE, limit=2.0):
+        """Bytes written after `since` once the output has started and gone quiet."""
         deadline = time.monotonic() + limit
-        while time.monotonic() < deadline:
-            if not termios.tcgetattr(self.slave)[3] & termios.ICANON:
-                return True
-            if self.exited():
-                return False
-            self.read_for(0.0005)
-        return False
+        while len(self.output) == since and time.monotonic() < deadline and not self.exited():
+            self.read_for(0.005)
+        self.settle(quiet)
+        return len(self.output) - since
 
-    def cpu_seconds(self):
-        """The child's CPU time so far, from the scheduler's nanosecond count."""
-        try:
-            with open("/proc/%d/schedstat" % self.pid) as f:
-                return int(f.read().split()[0]) / 1e9
-        except (OSError, ValueError, IndexError):
-            with open("/proc/%d/stat" % self.pid) as f:
-                fields = f.read().rsplit(")", 1)[1].split()
-            return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
+    def in_raw_mode(self):
+        return not termios.tcgetattr(self.slave)[3] & termios.ICANON
 
     def send(self, data):
+        sent = time.monotonic()
         os.write(self.master, data)
+        return sent
+
+    def type_keys(self, data):
+        """One key at a time, each after the echo of the one before."""
+        for i in range(len(data)):
+            self.type_at_once(data[i : i + 1], KEY_SETTLE)
+
+    def type_at_once(self, data, quiet=SETTLE):
+        before = len(self.output)
+        self.send(data)
+        self.wait_response(before, quiet)
+
+    def down_key(self):
+        # After the keypad-transmit string the terminal sends application cursor keys.
+        return b"\x1bOB" if b"\x1b[?1h" in self.output else b"\x1b[B"
+
+    def wakeups(self):
+        """Context switches so far: every time the process slept and woke."""
+        counts = {}
+        with open("/proc/%d/status" % self.pid) as f:
+            for line in f:
+                key, _, value = line.partition(":")
+                counts[key] = value.strip()
+        return int(counts["voluntary_ctxt_switches"]) + int(counts["nonvoluntary_ctxt_switches"])
+
+    def sample_memory(self):
+        """Private memory now: pages no other process maps (USS)."""
+        try:
+            with open("/proc/%d/smaps_rollup" % self.pid) as f:
+                fields = dict(re.findall(r"^(\w+):\s+(\d+) kB$", f.read(), re.M))
+        except OSError:
+            return
+        self.uss_kib.append(int(fields.get("Private_Clean", 0)) + int(fields.get("Private_Dirty", 0)))
+        # The kernel's summed counters behind ru_maxrss can lag by a few
+        # hundred KiB on a machine with many cores; the peak read here cannot.
+        with open("/proc/%d/status" % self.pid) as f:
+            peak = re.search(r"^VmHWM:\s+(\d+) kB", f.read(), re.M)
+        if peak:
+            self.hwm_kib = max(self.hwm_kib, int(peak.group(1)))
 
     def wait_exit(self, limit=5.0):
-        """Seconds until the process has ended, polled every 0.5 ms."""
-        t0 = time.monotonic()
-        while time.monotonic() - t0 < limit:
+        """The moment the process ended, as its probe saw it."""
+        deadline = time.monotonic() + limit
+        while time.monotonic() < deadline:
             if self.exited():
-                return time.monotonic() - t0
+                self.read_for(0.02)
+                return self.end_time
             self.read_for(0.0005)
         return None
 
@@ -219,11 +244,194 @@ class Run:
         os.close(self.master)
         os.close(self.slave)
 
-    def peak_kib(self):
-        return self.maxrss
-
 
 # ------------------------------------------------------------ the programs
+
+# key, label, unit
+METRICS = [
+    ("frame_ms", "exec to first frame (vorna: start-up screen)", "ms"),
+    ("frame_bytes", "first frame", "B"),
+    ("plain_bytes", "first frame, TERM=%s (no bce)" % PLAIN_TERM, "B"),
+    ("menu_ms", "exec to first frame of --menu", "ms"),
+    ("menu_bytes", "preview + menu frame (peers: --menu frame)", "B"),
+    ("resize_bytes", "redraw after a resize to 100 x 30", "B"),
+    ("move_bytes", "light-bar move (Down)", "B"),
+    ("whole_bytes", "whole typical run", "B"),
+    ("idle_wakeups", "idle wake-ups in the menu, %g s" % IDLE, "per s"),
+    ("idle_bytes", "bytes written while idle, %g s" % IDLE, "B"),
+    ("enter_ms", "Enter in the menu to process end, file synced", "ms"),
+    ("uss_kib", "private memory (USS), peak in the menu", "KiB"),
+    ("rss_kib", "peak resident memory (RSS)", "KiB"),
+]
+
+
+class Program:
+    def __init__(self, name, argv, kind):
+        self.name, self.argv, self.kind = name, argv, kind
+        self.samples = {key: [] for key, _, _ in METRICS}
+        self.notes = set()
+        self.first_frame = None
+        self.link = None
+
+    def add(self, key, value):
+        if value is not None:
+            self.samples[key].append(value)
+
+
+def prepare_node_file(path):
+    """A node file with earlier messages, already on disk, so that the run's
+    own append and sync are all that is timed."""
+    with open(path, "wb") as f:
+        f.write(NODE_HISTORY)
+        f.flush()
+        os.fsync(f.fileno())
+
+
+def ms(later, earlier):
+    return None if later is None or earlier is None else (later - earlier) * 1000
+
+
+def finish_run(program, run):
+    run.finish()
+    program.add("rss_kib", max(run.maxrss or 0, run.hwm_kib) or None)
+    if run.uss_kib:
+        program.add("uss_kib", max(run.uss_kib))
+
+
+def first_frame(program, run, marker, keys=("frame_ms", "frame_bytes")):
+    """Records the time and the bytes of the program's first frame; False when it never came."""
+    shown = run.wait_marker(marker)
+    if shown is None:
+        program.notes.add("no frame showing %r" % marker)
+        return False
+    if keys[0]:
+        program.add(keys[0], ms(shown, run.exec_time))
+    program.add(keys[1], len(run.output))
+    program.first_frame = bytes(run.output)
+    return True
+
+
+def reach_menu(program, run, typed):
+    """Start-up screen, the two lines, the empty line; True at the menu."""
+    if not first_frame(program, run, START_MARKER):
+        return False
+    if not run.in_raw_mode():
+        program.notes.add("start-up screen shown in canonical mode")
+        return False
+    run.sample_memory()
+    for line in LINES:
+        typed(line + b"\r")
+    before = len(run.output)
+    run.send(b"\r")
+    if run.wait_marker(MENU_MARKER, since=before) is None:
+        program.notes.add("menu not seen")
+        return False
+    program.add("menu_bytes", len(run.output) - before)
+    run.sample_memory()
+    return True
+
+
+def idle_in_menu(program, run):
+    woke, written = run.wakeups(), len(run.output)
+    run.read_for(IDLE)
+    if run.exited():
+        return False
+    program.add("idle_wakeups", (run.wakeups() - woke) / IDLE)
+    program.add("idle_bytes", len(run.output) - written)
+    run.sample_memory()
+    return True
+
+
+def move_bar(program, run):
+    before = len(run.output)
+    run.send(run.down_key())
+    program.add("move_bytes", run.wait_response(before))
+    run.sample_memory()
+
+
+def resize_redraw(program, run):
+    before = len(run.output)
+    run.resize(RESIZED_ROWS, RESIZED_COLUMNS)
+    program.add("resize_bytes", run.wait_response(before))
+
+
+def vorna_typical_run(program, workdir, env):
+    """The whole run a sysop makes; returns the bytes it appended to the node file."""
+    node = os.path.join(workdir, "NODES", "NODE2.RA")
+    prepare_node_file(node)
+    run = Run(program.argv, workdir, env)
+    try:
+        if not reach_menu(program, run, run.type_keys) or not idle_in_menu(program, run):
+            return None
+        move_bar(program, run)
+        pressed = run.send(b"\r")
+        ended = run.wait_exit()
+        with open(node, "rb") as f:
+            appended = f.read()[len(NODE_HISTORY) :]
+        if ended is None or run.status != 0 or not appended:
+            program.notes.add("the message was not sent")
+            return None
+        program.add("enter_ms", ms(ended, pressed))
+        program.add("whole_bytes", len(run.output))
+        return appended
+    finally:
+        finish_run(program, run)
+
+
+def vorna_resize_run(program, workdir, env):
+    run = Run(program.argv, workdir, env)
+    try:
+        # Lines typed in one piece: only the redraw is counted here.
+        if reach_menu(Program("", [], ""), run, run.type_at_once):
+            resize_redraw(program, run)
+    finally:
+        run.finish()
+
+
+def vorna_plain_run(program, workdir, env):
+    """The start-up screen where blanks cannot be erased in their colour."""
+    run = Run(program.argv, workdir, dict(env, TERM=PLAIN_TERM))
+    try:
+        first_frame(program, run, START_MARKER, (None, "plain_bytes"))
+    finally:
+        run.finish()
+
+
+def peer_menu_run(program, workdir, env):
+    run = Run(program.argv, workdir, env)
+    try:
+        if not first_frame(program, run, MENU_MARKER, ("menu_ms", "menu_bytes")):
+            return
+        run.sample_memory()
+        if not idle_in_menu(program, run):
+            return
+        move_bar(program, run)
+        resize_redraw(program, run)
+    finally:
+        finish_run(program, run)
+
+
+def peer_input_run(program, workdir, env):
+    argv = [program.argv[0], "--inputbox", INPUT_PROMPT, "8", "60"]
+    run = Run(argv, workdir, env)
+    try:
+        first_frame(program, run, INPUT_PROMPT)
+    finally:
+        run.finish()
+
+
+def floor_run(program, workdir, env):
+    node = os.path.join(workdir, "FLOOR.RA")
+    prepare_node_file(node)
+    run = Run(program.argv + [node, os.path.join(workdir, "message.bin")], workdir, env)
+    try:
+        if not first_frame(program, run, START_MARKER):
+            return
+        run.sample_memory()
+        pressed = run.send(b"\r")
+        program.add("enter_ms", ms(run.wait_exit(), pressed))
+    finally:
+        finish_run(program, run)
 
 
 def dialog_argv(tool):
@@ -233,85 +441,81 @@ def dialog_argv(tool):
     return [tool, "--menu", "Destination", "12", "40", "4"] + items
 
 
-class Program:
-    def __init__(self, name, argv, marker, typed=b"", interactive=True):
-        self.name, self.argv, self.marker = name, argv, marker
-        self.typed, self.interactive = typed, interactive
-        self.samples = {key: [] for key, _, _ in METRICS}
-        self.note = ""
+# ------------------------------------------------------------ the helpers
 
 
-METRICS = [
-    ("frame_ms", "time to first frame", "ms"),
-    ("frame_bytes", "bytes for that frame", "B"),
-    ("menu_bytes", "bytes, last frame alone", "B"),
-    ("idle_cpu_pct", "idle menu CPU, 3 s", "% core"),
-    ("idle_bytes", "idle menu bytes, 3 s", "B"),
-    ("peak_kib", "peak resident memory", "KiB"),
-    ("esc_ms", "Esc to end of process", "ms"),
-]
+def compile_c(root, name, output, flags):
+    source = os.path.join(os.path.dirname(os.path.abspath(__file__)), name + ".c")
+    binary = os.path.join(root, output)
+    done = subprocess.run(["cc", "-O2", "-o", binary, source] + flags, check=False)
+    return binary if done.returncode == 0 else None
 
 
-def measure_last_frame(program, workdir, env):
-    """vorna's preview and menu frame by itself: the bytes sent after the
-    empty line that ends the entry. The peers draw one frame only."""
-    run = Run(program.argv, workdir, env)
-    try:
-        if not run.wait_raw_mode():
-            return
-        run.send(MESSAGE + b"\r")
-        run.wait_frame(MESSAGE.decode())
-        before = len(run.output)
-        run.send(b"\r")
-        if run.wait_frame(program.marker) is not None:
-            program.samples["menu_bytes"].append(len(run.output) - before)
-    finally:
-        run.finish()
+def shared_libraries(binary):
+    """The libraries a binary names (NEEDED); empty for a static one."""
+    done = subprocess.run(["readelf", "-d", binary], capture_output=True, text=True, check=False)
+    return re.findall(r"\(NEEDED\)\s+Shared library: \[([^\]]+)\]", done.stdout)
 
 
-def measure(program, workdir, env):
-    run = Run(program.argv, workdir, env)
-    try:
-        if program.typed:
-            if run.wait_raw_mode():
-                run.send(program.typed)
-        frame = run.wait_frame(program.marker)
-        s = program.samples
-        if frame is None:
-            program.note = "no frame seen (ended or timed out)"
-            s["frame_bytes"].append(len(run.output))
-            return run
-        s["frame_ms"].append(frame * 1000)
-        s["frame_bytes"].append(len(run.output))
-        if not program.typed:
-            s["menu_bytes"].append(len(run.output))
-        if not program.interactive or run.exited():
-            return run
-        cpu0, bytes0 = run.cpu_seconds(), len(run.output)
-        run.read_for(IDLE)
-        if run.exited():
-            return run
-        s["idle_cpu_pct"].append((run.cpu_seconds() - cpu0) / IDLE * 100)
-        s["idle_bytes"].append(len(run.output) - bytes0)
-        run.send(b"\x1b")
-        took = run.wait_exit()
-        if took is not None:
-            s["esc_ms"].append(took * 1000)
-        return run
-    finally:
-        run.finish()
-        if run.peak_kib() is not None:
-            program.samples["peak_kib"].append(run.peak_kib())
+def library_paths(binary):
+    """The shared libraries a binary loads, its loader included, as files."""
+    done = subprocess.run(["ldd", binary], capture_output=True, text=True, check=False)
+    return set(re.findall(r"(/\S+) \(0x", done.stdout)) if done.returncode == 0 else set()
 
 
-def build_spawn_probe(root):
-    source = os.path.join(os.path.dirname(os.path.abspath(__file__)), "spawn_probe.c")
-    binary = os.path.join(root, "spawn_probe")
-    for flags in (["-static"], []):
-        done = subprocess.run(["cc", "-O2"] + flags + ["-o", binary, source], check=False)
-        if done.returncode == 0:
-            return binary
-    sys.exit("cannot build %s with cc" % source)
+class LibraryHolder:
+    """Maps every page of the given libraries for as long as it lives. On a
+    running system other processes map libc and its neighbours too; a page
+    two processes map is shared, not private. Without a holder, a library
+    page only the measured program maps would count as private, and its
+    private memory would depend on what else happens to run."""
+
+    def __init__(self, binaries):
+        self.maps = []
+        for path in sorted(set().union(*(library_paths(b) for b in binaries))):
+            with open(path, "rb") as f:
+                pages = mmap.mmap(f.fileno(), 0, prot=mmap.PROT_READ)
+            for offset in range(0, len(pages), mmap.PAGESIZE):
+                pages[offset]
+            self.maps.append(pages)
+        self.paths = len(self.maps)
+
+
+def link_name(binary):
+    return "dynamic" if shared_libraries(binary) else "static"
+
+
+def write_frame_header(root, frame):
+    path = os.path.join(root, "frame.h")
+    with open(path, "w") as f:
+        f.write("static const unsigned char frame[] = {")
+        f.write(",".join(str(b) for b in frame))
+        f.write("};\n")
+    return path
+
+
+def build_floors(root, frame, libraries):
+    header = write_frame_header(root, frame)
+    common = ['-DFRAME_HEADER="%s"' % header]
+    floors = []
+    static = compile_c(root, "floor", "floor-static", ["-static"] + common)
+    if static:
+        floors.append(("floor-static", static))
+    # Loaded and relocated like the packaged program: the same libraries, kept
+    # even where the floor calls none of them.
+    wanted = [lib for lib in libraries if not lib.startswith("libc.so")]
+    linked = ["-Wl,--no-as-needed"] + ["-l:" + lib for lib in wanted]
+    dynamic = compile_c(root, "floor", "floor-dynamic", common + linked)
+    if dynamic:
+        floors.append(("floor-dynamic", dynamic))
+    return floors
+
+
+def capture_typical_run(vorna, root, env):
+    """vorna's start-up frame and the bytes its typical run appends."""
+    probe = Program("probe", [vorna], "vorna")
+    appended = vorna_typical_run(probe, root, env)
+    return probe.first_frame, appended, probe.notes
 
 
 # --------------------------------------------------------- append cost
@@ -323,9 +527,8 @@ def make_workdir(root):
         f.write(b"NODES\r\nN\r\n")
 
 
-def prepare_node_file(path, size):
-    """A node file of `size` bytes: sparse, with 200 real bytes at its end,
-    already on disk, so that vorna's own fsync is all that is timed."""
+def prepare_sized_node_file(path, size):
+    """A node file of `size` bytes: sparse, with 200 real bytes at its end, already on disk."""
     with open(path, "wb") as f:
         if size:
             f.truncate(size - 200)
@@ -344,7 +547,7 @@ def send_message(vorna, workdir, strace=None):
     subprocess.run(
         ["setsid", "-w"] + argv,
         cwd=workdir,
-        input=MESSAGE + b"\r\r1",
+        input=LINES[0] + b"\r\r1",
         stdout=subprocess.DEVNULL,
         stderr=subprocess.DEVNULL,
         check=False,
@@ -366,12 +569,10 @@ def node_bytes_read(trace_path):
 
 def append_cost(vorna, root, runs):
     node = os.path.join(root, "NODES", "NODE1.RA")
-    results = {}
-    for size in (0, GiB):
-        results[size] = {"ms": [], "read": None, "grew": None}
+    results = {size: {"ms": [], "read": None, "grew": None} for size in (0, GiB)}
     for _ in range(runs):
         for size in (0, GiB):
-            prepare_node_file(node, size)
+            prepare_sized_node_file(node, size)
             took = send_message(vorna, root)
             grew = os.path.getsize(node) - size
             results[size]["grew"] = grew
@@ -380,7 +581,7 @@ def append_cost(vorna, root, runs):
     strace = shutil.which("strace")
     for size in (0, GiB):
         if strace and results[size]["grew"]:
-            prepare_node_file(node, size)
+            prepare_sized_node_file(node, size)
             send_message(vorna, root, strace)
             results[size]["read"] = node_bytes_read(os.path.join(root, "trace.txt"))
     os.remove(node)
@@ -390,37 +591,17 @@ def append_cost(vorna, root, runs):
 # ------------------------------------------------------------------ table
 
 
+def median(values):
+    return statistics.median(values) if values else None
+
+
 def summary(values, unit):
     if not values:
-        return "n/a"
-    fmt = "%.1f" if unit in ("ms", "% core") else "%.0f"
-    med = statistics.median(values)
-    return (fmt + " [" + fmt + "-" + fmt + "]") % (med, min(values), max(values))
-
-
-def ratio(a, b):
-    if not a or not b:
-        return "n/a"
-    mb = statistics.median(b)
-    if mb == 0:
-        return "n/a"
-    return "%.2f" % (statistics.median(a) / mb)
-
-
-def print_table(programs, runs):
-    vorna = programs[0]
-    others = programs[1:]
-    head = ["metric", "unit"] + [p.name for p in programs] + ["vorna/" + p.name for p in others]
-    rows = []
-    for key, label, unit in METRICS:
-        row = [label, unit] + [summary(p.samples[key], unit) for p in programs]
-        row += [ratio(vorna.samples[key], p.samples[key]) for p in others]
-        rows.append(row)
-    print("\nMedian [min-max] of %d interleaved runs each, 80 x 25 pty:\n" % runs)
-    print_markdown(head, rows)
-    for p in programs:
-        if p.note:
-            print("  %s: %s" % (p.name, p.note))
+        return ""
+    fmt = {"ms": "%.2f", "per s": "%.1f"}.get(unit, "%.0f")
+    if min(values) == max(values):
+        return fmt % values[0]
+    return (fmt + " [" + fmt + "-" + fmt + "]") % (median(values), min(values), max(values))
 
 
 def print_markdown(head, rows):
@@ -432,70 +613,159 @@ def print_markdown(head, rows):
         print(line(r))
 
 
-def print_append(results, runs):
-    print("\nAppend cost, %d runs each, no terminal (setsid, keys on standard input):\n" % runs)
-    head = ["node file", "time ms", "bytes read from node file", "ratio to empty"]
+def print_table(programs, runs, filesystem):
+    print(
+        "\nMedian [min-max] of %d interleaved runs each, 80 x 25 pty, TERM=xterm-256color,"
+        " node files on %s:\n" % (runs, filesystem)
+    )
+    head = ["action", "unit"] + [p.name for p in programs]
+    rows = [[label, unit] + [summary(p.samples[key], unit) for p in programs]
+            for key, label, unit in METRICS]
+    print_markdown(head, rows)
+    for p in programs:
+        for note in sorted(p.notes):
+            print("  %s: %s" % (p.name, note))
+
+
+def ratio_text(a, b, goal=None):
+    if a is None or not b:
+        return "n/a"
+    return "%.2f" % (a / b) + (" (goal <= %s)" % goal if goal else "")
+
+
+# label, vorna's figure, the figure it is compared with ("floor" is the floor
+# linked as that vorna is), the goal
+BYTE_ACTIONS = [
+    ("frame_bytes", "first frame"),
+    ("menu_bytes", "menu frame"),
+    ("resize_bytes", "resize"),
+    ("move_bytes", "light-bar move"),
+]
+GOALS = (
+    [
+        ("whole run bytes / %d B least found" % LEAST_WHOLE_RUN, "whole_bytes", LEAST_WHOLE_RUN,
+         "1.2, about 4,500 B"),
+        ("first frame bytes / %d B least found" % LEAST_FIRST_FRAME, "frame_bytes", LEAST_FIRST_FRAME, "1.2"),
+        ("first frame bytes without bce / %d B" % ALL_BLANKS_FRAME, "plain_bytes", ALL_BLANKS_FRAME, "1"),
+    ]
+    + [("%s bytes / %s's" % (action, peer), key, (peer, key), "1")
+       for peer in ("dialog", "whiptail") for key, action in BYTE_ACTIONS]
+    + [
+        ("Enter to exit / C floor linked the same way", "enter_ms", ("floor", "enter_ms"), "1.3"),
+        ("exec to frame / C floor linked the same way", "frame_ms", ("floor", "frame_ms"), "2"),
+        ("exec to frame / static C floor", "frame_ms", ("floor-static", "frame_ms"), None),
+    ]
+    + [("first frame time / %s %s" % (peer, box), "frame_ms", (peer, key), "0.5")
+       for peer in ("dialog", "whiptail") for box, key in (("--inputbox", "frame_ms"), ("--menu", "menu_ms"))]
+)
+
+
+def print_goals(vornas, by_name):
+    def figure(name, key):
+        return median(by_name[name].samples[key]) if name in by_name else None
+
+    def compared(vorna, against):
+        if not isinstance(against, tuple):
+            return against
+        name, key = against
+        return figure("floor-" + vorna.link if name == "floor" else name, key)
+
+    print("\nGoal ratios (medians of this run; figures, not checks):\n")
+    head = ["ratio"] + [v.name for v in vornas]
+    rows = [
+        [label] + [ratio_text(figure(v.name, key), compared(v, against), goal) for v in vornas]
+        for label, key, against, goal in GOALS
+    ]
+    rows.append(["idle wake-ups per second (goal 0)"] + [summary(v.samples["idle_wakeups"], "per s") for v in vornas])
+    print_markdown(head, rows)
+
+
+def print_append(results, runs, name):
+    print("\nAppend cost of %s, %d runs each, no terminal (setsid, keys on standard input):\n" % (name, runs))
+    head = ["node file", "time ms", "bytes read from node file"]
     rows = []
     for size, label in ((0, "0 B"), (GiB, "1 GiB sparse, real tail")):
         r = results[size]
         if not r["ms"]:
-            rows.append([label, "n/a (nothing appended)", "n/a", "n/a"])
+            rows.append([label, "n/a (nothing appended)", "n/a"])
             continue
-        read = "n/a" if r["read"] is None else str(r["read"])
-        rows.append([label, summary(r["ms"], "ms"), read, ratio(r["ms"], results[0]["ms"])])
+        rows.append([label, summary(r["ms"], "ms"), "n/a" if r["read"] is None else str(r["read"])])
     print_markdown(head, rows)
 
 
-def print_goals():
-    print(
-        "\nGoals: frame at most half of dialog's time; peak memory at most 2048 KiB;"
-        "\nidle under 1 % of a core and 0 bytes after the frame; Esc to exit within 60 ms;"
-        "\n1 GiB append within 1.2 x the empty one, reading at most 128 bytes of it."
-    )
+def filesystem_of(path):
+    done = subprocess.run(["stat", "-f", "-c", "%T", path], capture_output=True, text=True, check=False)
+    return done.stdout.strip() or "an unknown file system"
 
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    parser.add_argument("--vorna", required=True)
+    parser.add_argument("--vorna", action="append", required=True,
+                        help="a vorna binary; repeat it to measure several builds side by side")
     parser.add_argument("--runs", type=int, default=15)
+    parser.add_argument("--workdir", default=".",
+                        help="where the node files go (not a tmpfs: syncs are timed)")
     args = parser.parse_args()
-    vorna = os.path.abspath(args.vorna)
     global SPAWN_PROBE
 
     env = dict(os.environ, TERM="xterm-256color", LANG="C.UTF-8", LC_ALL="C.UTF-8")
     env.pop("ESCDELAY", None)
-    with tempfile.TemporaryDirectory(prefix="vorna-bench-") as root:
+    os.makedirs(args.workdir, exist_ok=True)
+    with tempfile.TemporaryDirectory(prefix="vorna-bench-", dir=os.path.abspath(args.workdir)) as root:
         make_workdir(root)
-        SPAWN_PROBE = build_spawn_probe(root)
-        frame_path = os.path.join(root, "frame.bin")
-        with open(frame_path, "wb") as f:
-            f.write(render(preview_screen()))
+        SPAWN_PROBE = compile_c(root, "spawn_probe", "spawn_probe", ["-static"]) or compile_c(
+            root, "spawn_probe", "spawn_probe", []
+        )
+        if not SPAWN_PROBE:
+            sys.exit("cannot build spawn_probe.c with cc")
 
-        programs = [Program("vorna", [vorna], MENU_MARKER, typed=MESSAGE + b"\r\r")]
-        for tool in ("dialog", "whiptail"):
-            if shutil.which(tool):
-                programs.append(Program(tool, dialog_argv(tool), MENU_MARKER))
-        programs.append(Program("floor", ["cat", frame_path], MENU_MARKER, interactive=False))
+        vornas = []
+        for path in args.vorna:
+            binary = os.path.abspath(path)
+            name = "vorna-" + link_name(binary)
+            while name in [v.name for v in vornas]:
+                name += "'"
+            vornas.append(Program(name, [binary], "vorna"))
+            vornas[-1].link = link_name(binary)
 
-        # Until the menu exists vorna draws only its start-up screen.
-        probe = Run([vorna], root, env)
-        if probe.wait_raw_mode():
-            probe.send(MESSAGE + b"\r\r")
-        if probe.wait_frame(MENU_MARKER, limit=3.0) is None:
-            programs[0].marker = START_MARKER
-            programs[0].note = "menu not drawn: measured up to the start-up screen"
-        probe.finish()
+        frame, message, notes = capture_typical_run(vornas[0].argv[0], root, env)
+        if frame is None or message is None:
+            sys.exit("vorna's typical run did not complete: " + ", ".join(sorted(notes)))
+        with open(os.path.join(root, "message.bin"), "wb") as f:
+            f.write(message)
+        dynamic = next((v for v in vornas if v.link == "dynamic"), None)
+        libraries = shared_libraries(dynamic.argv[0]) if dynamic else []
+
+        peers = [Program(tool, dialog_argv(tool), "peer") for tool in ("dialog", "whiptail")
+                 if shutil.which(tool)]
+        floors = [Program(name, [binary], "floor")
+                  for name, binary in build_floors(root, frame, libraries)]
+        programs = vornas + peers + floors
+        by_name = {p.name: p for p in programs}
+        holder = LibraryHolder([shutil.which(p.argv[0]) or p.argv[0] for p in programs])
 
         for i in range(args.runs):
             for program in programs:
-                measure(program, root, env)
-            if programs[0].marker == MENU_MARKER:
-                measure_last_frame(programs[0], root, env)
-            sys.stderr.write("\rrun %d/%d" % (i + 1, args.runs))
+                if program.kind == "vorna":
+                    vorna_typical_run(program, root, env)
+                    vorna_resize_run(program, root, env)
+                    vorna_plain_run(program, root, env)
+                elif program.kind == "peer":
+                    peer_input_run(program, root, env)
+                    peer_menu_run(program, root, env)
+                else:
+                    floor_run(program, root, env)
+            sys.stderr.write("\rround %d/%d" % (i + 1, args.runs))
         sys.stderr.write("\n")
-        print_table(programs, args.runs)
-        print_append(append_cost(vorna, root, args.runs), args.runs)
-        print_goals()
+
+        for v in vornas:
+            libraries_of_v = ", ".join(shared_libraries(v.argv[0])) or "no shared libraries"
+            print("%s: %s, %s" % (v.name, v.argv[0], libraries_of_v))
+        print("floor-dynamic: %s" % (", ".join(libraries) or "libc only"))
+        print("shared libraries held mapped by the bench: %d" % holder.paths)
+        print_table(programs, args.runs, filesystem_of(root))
+        print_goals(vornas, by_name)
+        print_append(append_cost(vornas[0].argv[0], root, args.runs), args.runs, vornas[0].name)
 
 
 if __name__ == "__main__":

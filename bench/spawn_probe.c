@@ -1,13 +1,22 @@
-/* Starts a program and reports its pid, exit status and peak resident
- * memory on a descriptor. Linux carries the pre-exec image's peak into the
- * exec'ed program's ru_maxrss, so the program must be forked from a process
- * as small as this one, not from the Python interpreter.
+/* Starts a program and reports its pid, the moment of its exec, its exit
+ * status, its peak resident memory and the moment it ended on a descriptor.
+ * Linux carries the pre-exec image's peak into the exec'ed program's
+ * ru_maxrss, so the program must be forked from a process as small as this
+ * one, not from the Python interpreter. Times are CLOCK_MONOTONIC seconds,
+ * the clock Python's time.monotonic() reads.
  * Usage: spawn_probe REPORT_FD DIRECTORY program [argument ...] */
 #include <stdio.h>
 #include <stdlib.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
+
+static double now(void) {
+  struct timespec t;
+  clock_gettime(CLOCK_MONOTONIC, &t);
+  return (double)t.tv_sec + (double)t.tv_nsec / 1e9;
+}
 
 int main(int argc, char **argv) {
   if (argc < 4) return 127;
@@ -16,6 +25,8 @@ int main(int argc, char **argv) {
   pid_t child = fork();
   if (child < 0) return 127;
   if (child == 0) {
+    /* One short write to a pipe is atomic: it never mixes with the pid line. */
+    dprintf(report, "exec %.9f\n", now());
     close(report);
     execvp(argv[3], argv + 3);
     _exit(127);
@@ -25,6 +36,7 @@ int main(int argc, char **argv) {
   struct rusage usage;
   while (wait4(child, &status, 0, &usage) < 0) {
   }
-  dprintf(report, "status %d maxrss %ld\n", status, usage.ru_maxrss);
+  double ended = now();
+  dprintf(report, "status %d maxrss %ld end %.9f\n", status, usage.ru_maxrss, ended);
   return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
