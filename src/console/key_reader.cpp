@@ -58,8 +58,8 @@ constexpr std::array<Effect, 256> make_extended_effects() {
   bell(0x87, 0x8C);  // Shift-, Ctrl- and Alt-F11 and F12
   for (int scan : {0x48, 0x50, 0x77, 0x76, 0x49, 0x51, 0x0F, 0x03, 0x72}) bell(scan, scan);
   for (int scan = 0x3B; scan <= 0x44; ++scan)
-    t[static_cast<std::size_t>(scan)] = act(KeyAction::ignore);
-  t[0x85] = t[0x86] = act(KeyAction::ignore);  // F11, F12
+    t[static_cast<std::size_t>(scan)] = act(KeyAction::nothing);
+  t[0x85] = t[0x86] = act(KeyAction::nothing);  // F11, F12
   t[0x47] = act_insert_off(KeyAction::start_of_line);
   t[0x4F] = act_insert_off(KeyAction::end_of_line);
   t[0x4B] = act_insert_off(KeyAction::cursor_left);

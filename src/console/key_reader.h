@@ -50,7 +50,6 @@ enum class KeyAction : std::uint8_t {
   insert_toggle,
   label_line_toggle,
   bell,
-  ignore,
   break_line,
 };
 
