@@ -2,6 +2,7 @@
 
 #include <array>
 #include <chrono>
+#include <utility>
 
 #include "console/console.h"
 #include "console/program_end.h"
@@ -58,8 +59,8 @@ constexpr std::array<Effect, 256> make_extended_effects() {
   bell(0x87, 0x8C);  // Shift-, Ctrl- and Alt-F11 and F12
   for (int scan : {0x48, 0x50, 0x77, 0x76, 0x49, 0x51, 0x0F, 0x03, 0x72}) bell(scan, scan);
   for (int scan = 0x3B; scan <= 0x44; ++scan)
-    t[static_cast<std::size_t>(scan)] = act(KeyAction::ignore);
-  t[0x85] = t[0x86] = act(KeyAction::ignore);  // F11, F12
+    t[static_cast<std::size_t>(scan)] = act(KeyAction::nothing);
+  t[0x85] = t[0x86] = act(KeyAction::nothing);  // F11, F12
   t[0x47] = act_insert_off(KeyAction::start_of_line);
   t[0x4F] = act_insert_off(KeyAction::end_of_line);
   t[0x4B] = act_insert_off(KeyAction::cursor_left);
@@ -75,20 +76,44 @@ constexpr auto kExtendedEffects = make_extended_effects();
 
 bool in_key_table(std::uint8_t scan) { return kExtendedEffects[scan].has_value(); }
 
-bool enhanced(const Console& console) { return console.host.streams.stdin_is_console(); }
+// Keys typed at the console, or the bytes of redirected standard input: the
+// kind of keyboard is fixed at start, and the host's streams are its record.
+bool keyboard_is_console(const Console& console) { return console.host.streams.stdin_is_console(); }
 
 // Takes keys from the keyboard until one is not discarded; the first look
 // may wait `wait`, the following ones only look.
 std::optional<Key> take_waiting(Console& console, milliseconds wait) {
-  if (auto held = console.keys.held) {
-    console.keys.held.reset();
-    return classify_key(*held, enhanced(console));
-  }
+  if (auto held = std::exchange(console.keys.held, std::nullopt)) return held;
+  bool enhanced = keyboard_is_console(console);
   while (auto pair = console.host.keyboard.take_key(wait)) {
-    if (auto key = classify_key(*pair, enhanced(console))) return key;
+    if (auto key = classify_key(*pair, enhanced)) return key;
     wait = milliseconds(0);
   }
   return std::nullopt;
+}
+
+// What the end of redirected input is to the caller: no key (the line
+// editor reports it) or the end of the program.
+enum class AtInputEnd : std::uint8_t { no_key, end_program };
+
+// No key can come any more: an ending signal arrived, the console's
+// keyboard is gone, or redirected input has run out where that ends the program.
+bool over_for_good(const Console& console, AtInputEnd at_input_end) {
+  const auto& keyboard = console.host.keyboard;
+  if (keyboard.stop_requested()) return true;
+  return keyboard.ended() &&
+         (keyboard_is_console(console) || at_input_end == AtInputEnd::end_program);
+}
+
+// One wait for a key with no timer, and the one place a wait ends the
+// program. An ending signal that came before the wait wins over a waiting
+// key. Nothing when woken by a resize or a continue, or when redirected
+// input has run out and the caller reports it.
+std::optional<Key> wait_once(Console& console, AtInputEnd at_input_end) {
+  std::optional<Key> key;
+  if (!console.host.keyboard.stop_requested()) key = take_waiting(console, platform::kWaitForever);
+  if (!key && over_for_good(console, at_input_end)) end_program(console);
+  return key;
 }
 
 std::string key_string(const Key& key) {
@@ -119,26 +144,14 @@ KeyEffect key_effect(const Key& key) {
 }
 
 bool key_waiting(Console& console) {
-  if (console.keys.held) return true;
-  auto key = take_waiting(console, milliseconds(0));
-  if (!key) return false;
-  // Hold the key as the pair it classifies back into.
-  console.keys.held = key->kind == KeyKind::ordinary   ? platform::PcKey{key->code, 0}
-                      : key->kind == KeyKind::extended ? platform::PcKey{0, key->code}
-                                                       : platform::kBreakKey;
-  return true;
+  if (!console.keys.held) console.keys.held = take_waiting(console, milliseconds(0));
+  return console.keys.held.has_value();
 }
 
 std::optional<Key> wait_for_key(Console& console) {
-  auto& keyboard = console.host.keyboard;
   for (;;) {
-    if (keyboard.stop_requested()) end_program(console);
-    if (auto key = take_waiting(console, platform::kWaitForever)) return key;
-    if (keyboard.stop_requested()) end_program(console);
-    if (keyboard.ended()) {
-      if (!console.host.streams.stdin_is_console()) return std::nullopt;
-      end_program(console);  // the terminal is gone: no key can ever come
-    }
+    if (auto key = wait_once(console, AtInputEnd::no_key)) return key;
+    if (console.host.keyboard.ended()) return std::nullopt;  // redirected input has run out
     // Woken without a key: a resize or a continue after a stop, whose
     // redraw this is; an unchanged model sends nothing.
     present_screen(console);
@@ -155,20 +168,9 @@ void discard_waiting_keys(Console& console) {
 // returns no key, and the caller's next call presents what changed.
 std::string poll_key(Console& console) {
   present_screen(console);
-  auto& keyboard = console.host.keyboard;
   for (;;) {
-    if (keyboard.stop_requested()) end_program(console);
-    std::optional<Key> key;
-    if (console.host.streams.stdin_is_console()) {
-      key = take_waiting(console, platform::kWaitForever);
-      if (!key) {
-        if (keyboard.stop_requested() || keyboard.ended()) end_program(console);
-        return {};
-      }
-    } else {
-      key = wait_for_key(console);
-      if (!key) end_program(console);
-    }
+    auto key = wait_once(console, AtInputEnd::end_program);
+    if (!key) return {};
     if (key->kind != KeyKind::break_key) return key_string(*key);
     // The break key counts as no key: look again.
   }

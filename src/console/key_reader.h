@@ -13,17 +13,17 @@ namespace vorna::console {
 
 struct Console;
 
-struct KeyReader {
-  // A key that a check for a waiting key already took from the keyboard.
-  std::optional<platform::PcKey> held;
-};
-
 enum class KeyKind : std::uint8_t { ordinary, extended, break_key };
 
 struct Key {
   KeyKind kind = KeyKind::ordinary;
   std::uint8_t code = 0;  // the byte of an ordinary key, the scan code of an extended one
   friend bool operator==(const Key&, const Key&) = default;
+};
+
+struct KeyReader {
+  // A key that a check for a waiting key already took from the keyboard.
+  std::optional<Key> held;
 };
 
 // Sorts one pair; nothing for a key that is discarded. `enhanced_keyboard`:
@@ -50,7 +50,6 @@ enum class KeyAction : std::uint8_t {
   insert_toggle,
   label_line_toggle,
   bell,
-  ignore,
   break_line,
 };
 
@@ -73,10 +72,10 @@ std::optional<Key> wait_for_key(Console& console);
 void discard_waiting_keys(Console& console);
 
 // The waiting key as a key string: empty, one byte, or 0x00 and the scan
-// code. Presents the screen first; writes nothing. On the console it blocks
-// until a key, a resize or a signal comes (empty without a key), so the
-// caller's busy loop costs no wake-ups; with redirected input it waits for
-// the next byte and ends the program when the input runs out.
+// code. Presents the screen first; writes nothing. It blocks until a key, a
+// resize or a signal comes (empty without a key), so the caller's busy loop
+// costs no wake-ups. Ends the program when asked to stop, when the console's
+// keyboard is gone, or when redirected input has run out.
 std::string poll_key(Console& console);
 
 }  // namespace vorna::console

@@ -233,7 +233,6 @@ void perform(Console& console, LineEditor& e, KeyAction action) {
     case KeyAction::type:
     case KeyAction::end_line:
     case KeyAction::nothing:
-    case KeyAction::ignore:
       break;
   }
 }

@@ -1,7 +1,6 @@
 #include "platform/tty_session.h"
 
 #include <fcntl.h>
-#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -62,12 +61,6 @@ bool TtySession::enter_raw_mode() {
     tcflush(fd, TCIFLUSH);
   });
   return true;
-}
-
-TerminalSize TtySession::size() const {
-  winsize ws{};
-  if (ioctl(fd_, TIOCGWINSZ, &ws) < 0 || ws.ws_col == 0 || ws.ws_row == 0) return {};
-  return {ws.ws_col, ws.ws_row};
 }
 
 void TtySession::restore() noexcept {

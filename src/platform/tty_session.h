@@ -13,11 +13,6 @@
 
 namespace vorna::platform {
 
-struct TerminalSize {
-  int columns = 80;
-  int rows = 25;
-};
-
 // Whether the keys come from the terminal, so that it has to be raw.
 enum class TtyKeys { taken, left_alone };
 
@@ -31,10 +26,6 @@ class TtySession {
   TtySession& operator=(const TtySession&) = delete;
 
   int fd() const { return fd_; }
-  // The modes the terminal had before the program changed them.
-  const termios& saved_modes() const { return saved_; }
-  // The terminal's size now; 80 x 25 when it does not say.
-  TerminalSize size() const;
 
   // Undoes every setup step, last first. Runs once; never throws; a
   // descriptor that died (hang-up) only makes the steps fail quietly.

@@ -105,6 +105,73 @@ TEST(PollKey, KeyHeldByAWaitingTestComesFirst) {
   EXPECT_FALSE(console::key_waiting(*t));
 }
 
+TEST(WaitForKey, GivesAHeldKeyAsItWasTaken) {
+  using console::Key;
+  using console::KeyKind;
+  struct Case {
+    const char* name;
+    bool stdin_console;
+    PcKey pair;
+    Key key;
+  };
+  const std::vector<Case> cases{
+      {"grey up", true, {0xE0, 0x48}, Key{KeyKind::extended, 0x48}},
+      {"delete", true, {0, 0x53}, Key{KeyKind::extended, 0x53}},
+      {"break", true, platform::kBreakKey, Key{KeyKind::break_key, 0}},
+      {"a byte of redirected input", false, {0xE0, 0}, Key{KeyKind::ordinary, 0xE0}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    testing::TestConsole t({.stdin_console = c.stdin_console, .stdout_console = true});
+    t.keys.press(c.pair);
+    ASSERT_TRUE(console::key_waiting(*t));
+    EXPECT_EQ(t.keys.remaining(), 0u);
+    EXPECT_EQ(console::wait_for_key(*t), c.key);
+    EXPECT_FALSE(console::key_waiting(*t));
+  }
+}
+
+// When no key can come, the wait ends the program, except where used-up
+// redirected input is the line editor's to report.
+TEST(WaitForKey, EndsTheProgramOnlyWhenNoKeyCanCome) {
+  struct Case {
+    const char* name;
+    bool stdin_console;
+    bool poll;
+    bool ends;
+  };
+  const std::vector<Case> cases{
+      {"the console's keyboard is gone", true, false, true},
+      {"the console's keyboard is gone, polled", true, true, true},
+      {"redirected input has run out", false, false, false},
+      {"redirected input has run out, polled", false, true, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    testing::TestConsole t({.stdin_console = c.stdin_console, .stdout_console = true});
+    std::optional<console::Key> key{console::Key{}};
+    bool ended = t.runs_to_end([&](console::Console& console) {
+      if (c.poll)
+        console::poll_key(console);
+      else
+        key = console::wait_for_key(console);
+    });
+    EXPECT_EQ(ended, c.ends);
+    if (!c.ends) {
+      EXPECT_EQ(key, std::nullopt);  // no key, and read_line raises error 62
+    }
+  }
+}
+
+TEST(WaitForKey, StopSignalWinsOverAHeldKey) {
+  testing::TestConsole t;
+  t.keys.keep_open();
+  t.keys.type("q");
+  ASSERT_TRUE(console::key_waiting(*t));
+  t.keys.request_stop();
+  EXPECT_TRUE(t.runs_to_end([](console::Console& c) { console::wait_for_key(c); }));
+}
+
 TEST(PollKey, RedirectedInputGivesBytesAndEndsTheProgramAtItsEnd) {
   testing::TestConsole t({.stdin_console = false, .stdout_console = false});
   t.keys.type("1\xE0");
