@@ -15,11 +15,10 @@
 #include <random>
 #include <thread>
 
+#include "e2e/child_terminal.h"
 #include "e2e/pty_harness.h"
 #include "e2e/terminal_emulator.h"
 #include "platform/cp437.h"
-#include "platform/signals.h"
-#include "platform/tty_session.h"
 
 namespace vorna::e2e {
 namespace {
@@ -482,21 +481,19 @@ TEST(TerminalDisplay, ShowsRow25OnA24RowTerminalWhileItHoldsSomething) {
 // In a child whose terminal really changes size: SIGWINCH, then the next
 // present draws the whole frame again at the new size.
 int present_before_and_after_a_key() {
-  platform::install_signal_handlers();
-  auto session = platform::TtySession::open();
-  if (!session) return 3;
-  auto display = platform::TerminalDisplay::open(session->fd());
-  if (!display) return 4;
-  display->start();
+  auto terminal = open_child_terminal();
+  if (!terminal) return 3;
+  auto& display = *terminal->display;
+  display.start();
   auto cells = preview_frame();
-  display->present(cells, {20, 60, CursorLook::underline});
+  display.present(cells, {20, 60, CursorLook::underline});
   char key = 0;
   ssize_t got;
-  do got = read(session->fd(), &key, 1);  // SIGWINCH interrupts the read
+  do got = read(terminal->session->fd(), &key, 1);  // SIGWINCH interrupts the read
   while (got < 0 && errno == EINTR);
   if (got != 1) return 5;
-  display->present(cells, {20, 60, CursorLook::underline});
-  display->finish();
+  display.present(cells, {20, 60, CursorLook::underline});
+  display.finish();
   return 0;
 }
 
