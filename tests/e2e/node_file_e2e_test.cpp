@@ -18,23 +18,13 @@
 #include <vector>
 
 #include "e2e/scratch_directory.h"
+#include "support/node_message_bytes.h"
 
 namespace vorna::e2e {
 namespace {
 
 using namespace std::chrono_literals;
-
-// The node message of the typed lines, as the BBS reads it.
-std::string node_message(const std::vector<std::string>& lines) {
-  const std::string cc = "\x0B[";
-  auto rule = [](int n) { return std::string(static_cast<std::size_t>(n), '\xC4'); };
-  std::string bytes = "\x0C\r\n\x07" + cc + "01" + rule(5) + cc + "08[" + cc + "0bMessage" + cc +
-                      "01-" + cc + "0bFrom" + cc + "01-" + cc + "0bSysOp" + cc + "08]" + cc + "01" +
-                      rule(51) + cc + "03\r\n";
-  for (const auto& line : lines) bytes += line + "\r\n";
-  return bytes + cc + "01" + rule(5) + cc + "08[" + cc + "0bPress" + cc + "01-" + cc + "07<" + cc +
-         "0dEnter" + cc + "07>" + cc + "08]" + cc + "01" + rule(56) + "\r\n";
-}
+using testing::node_message;
 
 // A full message: the first line tells it apart, nine more fill it to
 // about 1 KB.
