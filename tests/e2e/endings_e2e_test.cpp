@@ -9,7 +9,7 @@
 #include <string>
 
 #include "e2e/pty_harness.h"
-#include "e2e/scratch_directory.h"
+#include "e2e/run_directory.h"
 #include "support/node_message_bytes.h"
 
 namespace vorna::e2e {
@@ -26,7 +26,7 @@ struct NodeScene {
     dir.write("NODES/NODE1.RA", kOldContent);
   }
   std::string node_file() const { return dir.read("NODES/NODE1.RA"); }
-  ScratchDirectory dir;
+  TempDir dir;
 };
 
 bool at_first_prompt(PtyRun& run) { return run.wait_for_text(6, "1-> "); }

@@ -12,7 +12,7 @@
 #include "console/text_screen.h"
 #include "e2e/child_terminal.h"
 #include "e2e/pty_harness.h"
-#include "e2e/scratch_directory.h"
+#include "e2e/run_directory.h"
 #include "platform/file_host.h"
 #include "platform/std_streams.h"
 #include "platform/terminal_key_source.h"
@@ -190,8 +190,8 @@ int run_into_closed_pipe() {
 }
 
 TEST(KeyboardE2e, OutputNobodyReadsIsIgnoredAndTheRunGoesOn) {
-  ScratchDirectory dir;
-  dir.configure();
+  TempDir dir;
+  configure(dir);
   PtyRun run(run_into_closed_pipe, {.directory = dir.path()});
   // The start screen and the prompts go to the pipe: the first bytes on the
   // terminal show the program is up, in raw mode.

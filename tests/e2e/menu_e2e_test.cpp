@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "e2e/pty_harness.h"
-#include "e2e/scratch_directory.h"
+#include "e2e/run_directory.h"
 #include "support/node_message_bytes.h"
 #include "support/text.h"
 
@@ -19,7 +19,7 @@ using testing::repeat;
 
 // A configured run directory and what a run left in NODES.
 struct RunDirectory {
-  RunDirectory() { dir.configure(); }
+  RunDirectory() { configure(dir); }
   const std::filesystem::path& path() const { return dir.path(); }
   std::string node_file(int node) const {
     return dir.read("NODES/NODE" + std::to_string(node) + ".RA");
@@ -29,7 +29,7 @@ struct RunDirectory {
   }
   bool no_node_file() const { return std::filesystem::is_empty(dir.path() / "NODES"); }
 
-  ScratchDirectory dir;
+  TempDir dir;
 };
 
 void ends_cleanly(PtyRun& run) {
