@@ -34,7 +34,7 @@ inline std::string node_trailer_line() {
 
 // What one run appends for the message lines `lines`: the form-feed line,
 // the header, the lines, the trailer, each ended by CR LF. A pause code
-// line, when there is one, follows it.
+// line, when the run writes one, is the caller's to add behind it.
 inline std::string node_message(const std::vector<std::string>& lines) {
   std::string bytes = "\x0C\r\n" + node_header_line() + "\r\n";
   for (const auto& line : lines) bytes += line + "\r\n";
