@@ -29,21 +29,14 @@ namespace {
 
 using namespace vorna;
 
-void run(console::Console& console) {
-  try {
-    console::start_text_screen(console);
-    flow::run_program(console);
-  } catch (const console::ProgramError& error) {
-    console::report_fatal_error(console, error);
-  }
-}
-
 // Runs the program to one of its endings; true when it ended as the program
 // means to, false when something outside its error model escaped.
-bool run_to_end(console::Console& console) {
+bool run_program_to_end(console::Console& console) {
   try {
-    run(console);
-  } catch (const console::ProgramEnded&) {
+    console::run_to_end(console, [](console::Console& c) {
+      console::start_text_screen(c);
+      flow::run_program(c);
+    });
   } catch (...) {
     return false;
   }
@@ -108,7 +101,7 @@ int main(int argc, char** argv) {
   platform::PosixFileHost files;
   console::Console console({display, *keyboard, files, streams});
 
-  bool orderly = run_to_end(console);
+  bool orderly = run_program_to_end(console);
   if (terminal) terminal->finish();
   if (session) session->restore();
   // Only after the terminal is back can a word about it be read.

@@ -70,4 +70,17 @@ void end_after_report(Console& console) {
   finish(console);
 }
 
+bool run_to_end(Console& console, const std::function<void(Console&)>& body) {
+  try {
+    try {
+      body(console);
+    } catch (const ProgramError& error) {
+      report_fatal_error(console, error);
+    }
+  } catch (const ProgramEnded&) {
+    return true;
+  }
+  return false;
+}
+
 }  // namespace vorna::console

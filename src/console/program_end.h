@@ -1,7 +1,9 @@
 // The program's endings: end_program, the fatal-error report, and the tail
-// the report shares with the break ending. Each ends in ProgramEnded; main
-// turns that into exit status 0.
+// the report shares with the break ending. Each ends in ProgramEnded, which
+// run_to_end catches; main turns that into exit status 0.
 #pragma once
+
+#include <functional>
 
 #include "console/errors.h"
 
@@ -18,5 +20,11 @@ struct Console;
 // Closes the channels without raising, waits for a key when standard input
 // and output are both the console, restores the console and ends.
 [[noreturn]] void end_after_report(Console& console);
+
+// Runs `body` to one of the endings above: a ProgramError escaping it gets
+// the fatal-error report, and the ending is caught here. True when the
+// program ended, false when `body` came back. Anything outside the error
+// model passes through to the caller.
+bool run_to_end(Console& console, const std::function<void(Console&)>& body);
 
 }  // namespace vorna::console

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "e2e/pty_harness.h"
-#include "e2e/scratch_directory.h"
+#include "e2e/run_directory.h"
 
 namespace vorna::e2e {
 namespace {
@@ -56,7 +56,7 @@ bool type_message(PtyRun& run, const std::vector<std::string>& lines) {
 }
 
 // Enter on the bar's first entry, node 1; the node file's message lines.
-std::string send_to_node_one(PtyRun& run, const ScratchDirectory& dir) {
+std::string send_to_node_one(PtyRun& run, const TempDir& dir) {
   run.send(keys::kEnter);
   auto status = run.wait_for_exit();
   EXPECT_TRUE(status && status->exited && status->code == 0) << "vorna did not end cleanly";
@@ -78,8 +78,8 @@ TEST(CharsetE2e, Latin1LocalesTypeAndShowTheirOwnBytes) {
     if (!locales.make(codeset))
       GTEST_SKIP() << "no " << codeset
                    << " locale: localedef (Debian package locales) could not make it";
-    ScratchDirectory dir;
-    dir.configure();
+    TempDir dir;
+    configure(dir);
     PtyRun run({.directory = dir.path(),
                 .lang = "en_US." + codeset,
                 .environment = {locales.locpath()},
@@ -100,8 +100,8 @@ TEST(CharsetE2e, Latin1LocalesTypeAndShowTheirOwnBytes) {
 // The same message typed on a UTF-8 terminal and on code page 437 ones:
 // each shows the same screen, double lines and all, and the node files agree.
 TEST(CharsetE2e, CodePage437TerminalsShowThePcsOwnBytes) {
-  ScratchDirectory utf8_dir;
-  utf8_dir.configure();
+  TempDir utf8_dir;
+  configure(utf8_dir);
   PtyRun utf8_run({.directory = utf8_dir.path()});
   ASSERT_TRUE(type_message(utf8_run, {"\xC3\xA9\xC2\xA3\xC3\xBC \xE2\x96\x91\xE2\x95\xAC"}));
   const TerminalEmulator& want = utf8_run.screen();
@@ -122,8 +122,8 @@ TEST(CharsetE2e, CodePage437TerminalsShowThePcsOwnBytes) {
        {Case{"PC-ANSI description", "ansi", {}, false},
         Case{"locale names the code page", "xterm-256color", {"LC_ALL=C.CP437"}, true}}) {
     SCOPED_TRACE(c.what);
-    ScratchDirectory dir;
-    dir.configure();
+    TempDir dir;
+    configure(dir);
     PtyRun run(
         {.directory = dir.path(), .term = c.term, .environment = c.environment, .shows = "IBM437"});
     ASSERT_TRUE(type_message(run, {"\x82\x9C\x81 \xB0\xCE"}));
@@ -144,8 +144,8 @@ TEST(CharsetE2e, CodePage437TerminalsShowThePcsOwnBytes) {
 // The glyph of a typed control byte cannot go to a code page 437 terminal
 // as that byte: it would act on it.
 TEST(CharsetE2e, ControlGlyphsAreNeverSentRawToACodePage437Terminal) {
-  ScratchDirectory dir;
-  dir.configure();
+  TempDir dir;
+  configure(dir);
   PtyRun run({.directory = dir.path(), .term = "ansi", .shows = "IBM437"});
   // Ctrl-A and Ctrl-D type their bytes, shown on the PC as their pictures.
   ASSERT_TRUE(type_message(run, {"a\x01\x04z"}));
@@ -155,8 +155,8 @@ TEST(CharsetE2e, ControlGlyphsAreNeverSentRawToACodePage437Terminal) {
 }
 
 TEST(CharsetE2e, TypedHouseSignReachesTheNodeFileAs0x7F) {
-  ScratchDirectory dir;
-  dir.configure();
+  TempDir dir;
+  configure(dir);
   PtyRun run({.directory = dir.path()});
   // The house, then a music note: the note (0x0D's glyph) is dropped, not Enter.
   ASSERT_TRUE(type_message(run, {"a\xE2\x8C\x82\xE2\x99\xAA"

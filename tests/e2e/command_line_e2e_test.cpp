@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "e2e/pty_harness.h"
-#include "e2e/scratch_directory.h"
+#include "e2e/run_directory.h"
 
 namespace vorna::e2e {
 namespace {
@@ -34,9 +34,9 @@ TEST(CommandLineE2e, AnswersHelpAndVersionOnStandardOutputAlone) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.arguments.front());
-    ScratchDirectory dir;
-    dir.configure();
-    ScratchDirectory out;
+    TempDir dir;
+    configure(dir);
+    TempDir out;
     const auto before = entries_of(dir.path());
     PtyRun run(
         {.directory = dir.path(), .stdout_file = out.path() / "stdout", .arguments = c.arguments});
@@ -63,8 +63,8 @@ TEST(CommandLineE2e, AnswersHelpAndVersionOnStandardOutputAlone) {
 }
 
 TEST(CommandLineE2e, OtherArgumentsStartTheProgramAsWithout) {
-  ScratchDirectory dir;
-  dir.configure();
+  TempDir dir;
+  configure(dir);
   PtyRun run({.directory = dir.path(), .arguments = {"--HELP", "-v", "--help=all", "-hV"}});
   EXPECT_TRUE(run.wait_for_text(6, "1-> "));
   run.send("\rq");  // no message, then abort in the menu
@@ -74,7 +74,7 @@ TEST(CommandLineE2e, OtherArgumentsStartTheProgramAsWithout) {
 }
 
 TEST(CommandLineE2e, HelpThatCannotBeWrittenFailsWithAReason) {
-  ScratchDirectory dir;
+  TempDir dir;
   PtyRun run({.directory = dir.path(), .stdout_file = "/dev/full", .arguments = {"--help"}});
   auto status = run.wait_for_exit();
   ASSERT_TRUE(status.has_value());

@@ -9,29 +9,14 @@
 #include <string>
 
 #include "e2e/pty_harness.h"
-#include "e2e/scratch_directory.h"
+#include "e2e/run_directory.h"
+#include "support/node_message_bytes.h"
 
 namespace vorna::e2e {
 namespace {
 
 constexpr std::string_view kOldContent = "An older message\r\n";
 constexpr std::string_view kMessage = "Hello";
-
-std::string colour_code(std::string_view digits) { return "\x0B[" + std::string(digits); }
-std::string rule(int count) { return std::string(static_cast<std::size_t>(count), '\xC4'); }
-
-// The node message a run with the one line kMessage appends.
-std::string node_message() {
-  std::string header = "\x07" + colour_code("01") + rule(5) + colour_code("08") + "[" +
-                       colour_code("0b") + "Message" + colour_code("01") + "-" + colour_code("0b") +
-                       "From" + colour_code("01") + "-" + colour_code("0b") + "SysOp" +
-                       colour_code("08") + "]" + colour_code("01") + rule(51) + colour_code("03");
-  std::string trailer = colour_code("01") + rule(5) + colour_code("08") + "[" + colour_code("0b") +
-                        "Press" + colour_code("01") + "-" + colour_code("07") + "<" +
-                        colour_code("0d") + "Enter" + colour_code("07") + ">" + colour_code("08") +
-                        "]" + colour_code("01") + rule(56);
-  return "\x0C\r\n" + header + "\r\n" + std::string(kMessage) + "\r\n" + trailer + "\r\n";
-}
 
 // A configured directory whose NODE1.RA already holds an older message.
 struct NodeScene {
@@ -41,7 +26,7 @@ struct NodeScene {
     dir.write("NODES/NODE1.RA", kOldContent);
   }
   std::string node_file() const { return dir.read("NODES/NODE1.RA"); }
-  ScratchDirectory dir;
+  TempDir dir;
 };
 
 bool at_first_prompt(PtyRun& run) { return run.wait_for_text(6, "1-> "); }
@@ -78,7 +63,8 @@ TEST(EndingsE2e, SendingAppendsTheWholeMessage) {
   ASSERT_TRUE(reach_menu(run));
   run.send("1");
   expect_clean_exit(run);
-  EXPECT_EQ(setup.node_file(), std::string(kOldContent) + node_message());
+  EXPECT_EQ(setup.node_file(),
+            std::string(kOldContent) + testing::node_message({std::string(kMessage)}));
 }
 
 TEST(EndingsE2e, AbortKeysLeaveTheNodeFileAlone) {

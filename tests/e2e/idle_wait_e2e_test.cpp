@@ -11,7 +11,7 @@
 #include <thread>
 
 #include "e2e/pty_harness.h"
-#include "e2e/scratch_directory.h"
+#include "e2e/run_directory.h"
 
 namespace vorna::e2e {
 namespace {
@@ -55,8 +55,8 @@ void settle() { std::this_thread::sleep_for(200ms); }
 TEST(IdleWaitE2e, NobodyTypingMeansNoWakeUps) {
   for (Place place : {Place::editor, Place::menu}) {
     SCOPED_TRACE(place == Place::editor ? "editor" : "menu");
-    ScratchDirectory dir;
-    dir.configure();
+    TempDir dir;
+    configure(dir);
     PtyRun run({.directory = dir.path()});
     ASSERT_TRUE(reach(run, place));
     settle();
@@ -81,8 +81,8 @@ TEST(IdleWaitE2e, IdleWaitMakesNoSystemCall) {
     GTEST_SKIP() << "strace cannot trace a child here";
   for (Place place : {Place::editor, Place::menu}) {
     SCOPED_TRACE(place == Place::editor ? "editor" : "menu");
-    ScratchDirectory dir;
-    dir.configure();
+    TempDir dir;
+    configure(dir);
     auto trace = dir.path() / "trace";
     PtyRun run(
         [&trace] {

@@ -10,14 +10,12 @@
 #include "console/line_editor.h"
 #include "console/program_end.h"
 #include "console/text_screen.h"
+#include "e2e/child_terminal.h"
 #include "e2e/pty_harness.h"
-#include "e2e/scratch_directory.h"
+#include "e2e/run_directory.h"
 #include "platform/file_host.h"
-#include "platform/signals.h"
 #include "platform/std_streams.h"
-#include "platform/terminal_display.h"
 #include "platform/terminal_key_source.h"
-#include "platform/tty_session.h"
 
 namespace vorna::e2e {
 namespace {
@@ -25,32 +23,23 @@ namespace {
 // The child: one line read after "1-> " on row 6, then shown between '='
 // signs on the row below, then the program's orderly end.
 int edit_one_line() {
-  platform::install_signal_handlers();
-  auto session = platform::TtySession::open();
-  if (!session) return 90;
-  auto terminfo = platform::Terminfo::describe(nullptr, session->fd());
-  if (!terminfo) return 91;
-  auto display = platform::TerminalDisplay::open(session->fd(), *terminfo);
-  if (!display) return 91;
-  platform::TerminalKeySource keys(session->fd(), platform::terminfo_key_strings(*terminfo));
+  auto terminal = open_child_terminal();
+  if (!terminal) return 90;
+  platform::TerminalKeySource keys(terminal->session->fd(),
+                                   platform::terminfo_key_strings(terminal->terminfo));
   platform::PosixStandardStreams streams;
   platform::PosixFileHost files;
-  console::Console console({*display, keys, files, streams});
-  try {
-    try {
-      console::start_text_screen(console);
-      console::clear_screen(console);
-      console::move_cursor(console, 6, 1);
-      std::string line = console::read_line(console, "1-> ");
-      console::print_line(console, "=" + line + "=");
-      console::end_program(console);
-    } catch (const console::ProgramError& error) {
-      console::report_fatal_error(console, error);
-    }
-  } catch (const console::ProgramEnded&) {
-  }
-  display->finish();
-  session->restore();
+  console::Console console({*terminal->display, keys, files, streams});
+  console::run_to_end(console, [](console::Console& c) {
+    console::start_text_screen(c);
+    console::clear_screen(c);
+    console::move_cursor(c, 6, 1);
+    std::string line = console::read_line(c, "1-> ");
+    console::print_line(c, "=" + line + "=");
+    console::end_program(c);
+  });
+  terminal->display->finish();
+  terminal->session->restore();
   return 0;
 }
 
@@ -201,8 +190,8 @@ int run_into_closed_pipe() {
 }
 
 TEST(KeyboardE2e, OutputNobodyReadsIsIgnoredAndTheRunGoesOn) {
-  ScratchDirectory dir;
-  dir.configure();
+  TempDir dir;
+  configure(dir);
   PtyRun run(run_into_closed_pipe, {.directory = dir.path()});
   // The start screen and the prompts go to the pipe: the first bytes on the
   // terminal show the program is up, in raw mode.

@@ -7,17 +7,19 @@
 #include <vector>
 
 #include "e2e/pty_harness.h"
-#include "e2e/scratch_directory.h"
+#include "e2e/run_directory.h"
+#include "support/node_message_bytes.h"
 #include "support/text.h"
 
 namespace vorna::e2e {
 namespace {
 
+using testing::node_message;
 using testing::repeat;
 
 // A configured run directory and what a run left in NODES.
 struct RunDirectory {
-  RunDirectory() { dir.configure(); }
+  RunDirectory() { configure(dir); }
   const std::filesystem::path& path() const { return dir.path(); }
   std::string node_file(int node) const {
     return dir.read("NODES/NODE" + std::to_string(node) + ".RA");
@@ -27,24 +29,8 @@ struct RunDirectory {
   }
   bool no_node_file() const { return std::filesystem::is_empty(dir.path() / "NODES"); }
 
-  ScratchDirectory dir;
+  TempDir dir;
 };
-
-std::string cc(std::string_view digits) { return "\x0B[" + std::string(digits); }
-
-// The node message for `lines`, put together from its parts.
-std::string node_message(const std::vector<std::string>& lines) {
-  const std::string rule5(5, '\xC4');
-  std::string out = "\x0C\r\n";
-  out += "\x07" + cc("01") + rule5 + cc("08") + "[" + cc("0b") + "Message" + cc("01") + "-" +
-         cc("0b") + "From" + cc("01") + "-" + cc("0b") + "SysOp" + cc("08") + "]" + cc("01") +
-         std::string(51, '\xC4') + cc("03") + "\r\n";
-  for (const auto& line : lines) out += line + "\r\n";
-  out += cc("01") + rule5 + cc("08") + "[" + cc("0b") + "Press" + cc("01") + "-" + cc("07") + "<" +
-         cc("0d") + "Enter" + cc("07") + ">" + cc("08") + "]" + cc("01") + std::string(56, '\xC4') +
-         "\r\n";
-  return out;
-}
 
 void ends_cleanly(PtyRun& run) {
   auto status = run.wait_for_exit();

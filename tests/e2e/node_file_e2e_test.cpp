@@ -17,24 +17,14 @@
 #include <thread>
 #include <vector>
 
-#include "e2e/scratch_directory.h"
+#include "e2e/run_directory.h"
+#include "support/node_message_bytes.h"
 
 namespace vorna::e2e {
 namespace {
 
 using namespace std::chrono_literals;
-
-// The node message of the typed lines, as the BBS reads it.
-std::string node_message(const std::vector<std::string>& lines) {
-  const std::string cc = "\x0B[";
-  auto rule = [](int n) { return std::string(static_cast<std::size_t>(n), '\xC4'); };
-  std::string bytes = "\x0C\r\n\x07" + cc + "01" + rule(5) + cc + "08[" + cc + "0bMessage" + cc +
-                      "01-" + cc + "0bFrom" + cc + "01-" + cc + "0bSysOp" + cc + "08]" + cc + "01" +
-                      rule(51) + cc + "03\r\n";
-  for (const auto& line : lines) bytes += line + "\r\n";
-  return bytes + cc + "01" + rule(5) + cc + "08[" + cc + "0bPress" + cc + "01-" + cc + "07<" + cc +
-         "0dEnter" + cc + "07>" + cc + "08]" + cc + "01" + rule(56) + "\r\n";
-}
+using testing::node_message;
 
 // A full message: the first line tells it apart, nine more fill it to
 // about 1 KB.
@@ -61,7 +51,7 @@ struct Launch {
 // Starts vorna in `directory` with `keys` on standard input and its output
 // in "out" and "err" there; gives its pid (under a wrapper given with -D,
 // still the pid of vorna itself).
-pid_t start_vorna(const ScratchDirectory& scratch, const std::string& keys, const std::string& tag,
+pid_t start_vorna(const TempDir& scratch, const std::string& keys, const std::string& tag,
                   const Launch& launch = {}) {
   scratch.write("keys" + tag, keys);
   pid_t pid = fork();
@@ -138,8 +128,8 @@ TEST(NodeFileE2e, SendersAtOnceLoseNoMessage) {
   if (!have_strace()) GTEST_SKIP() << "needs strace";
   constexpr int kSenders = 8;
   constexpr int kMessagesEach = 25;
-  ScratchDirectory scratch;
-  scratch.configure();
+  TempDir scratch;
+  configure(scratch);
   std::vector<std::thread> senders;
   for (int s = 0; s < kSenders; ++s)
     senders.emplace_back([&, s] {
@@ -183,8 +173,8 @@ TEST(NodeFileE2e, PersistentWriteErrorsLeaveTheFileAsItWasOrSaySo) {
   };
   for (const auto& row : cases) {
     SCOPED_TRACE(row.label);
-    ScratchDirectory scratch;
-    scratch.configure();
+    TempDir scratch;
+    configure(scratch);
     scratch.write("NODES/NODE1.RA", before);
     int status =
         wait_for(start_vorna(scratch, keys_for({"Back soon"}), "", under_strace({row.inject})));
@@ -208,8 +198,8 @@ TEST(NodeFileE2e, AKillLeavesTheOldFileOrTheWholeMessage) {
   int whole = 0;
   for (int run = 0; run < 8; ++run) {
     SCOPED_TRACE(run);
-    ScratchDirectory scratch;
-    scratch.configure();
+    TempDir scratch;
+    configure(scratch);
     scratch.write("NODES/NODE1.RA", before);
     pid_t pid = start_vorna(scratch, keys_for(lines), "",
                             {{"strace", "-D", "-o", "/dev/null", "-e", "trace=pwrite64,fsync", "-e",
@@ -227,8 +217,8 @@ TEST(NodeFileE2e, AKillLeavesTheOldFileOrTheWholeMessage) {
 }
 
 TEST(NodeFileE2e, TheFileSizeLimitIsADiskFullAndTheFileIsPutBack) {
-  ScratchDirectory scratch;
-  scratch.configure();
+  TempDir scratch;
+  configure(scratch);
   const std::string before(900, 'o');
   scratch.write("NODES/NODE1.RA", before);
   int status = wait_for(start_vorna(scratch, keys_for({"Back soon"}), "", {{}, 1024}));
@@ -243,8 +233,8 @@ TEST(NodeFileE2e, TheFileSizeLimitIsADiskFullAndTheFileIsPutBack) {
 TEST(NodeFileE2e, AFifoInPlaceOfAFileIsADeviceThatTimesOut) {
   for (const char* fifo : {"vorna.cfg", "VORNA.DAT"}) {
     SCOPED_TRACE(fifo);
-    ScratchDirectory scratch;
-    scratch.configure("Y");
+    TempDir scratch;
+    configure(scratch, "Y");
     std::filesystem::remove(scratch.path() / fifo);
     ASSERT_EQ(mkfifo((scratch.path() / fifo).c_str(), 0644), 0);
     auto status = wait_at_most(start_vorna(scratch, keys_for({"Back soon"}), ""), 20s);

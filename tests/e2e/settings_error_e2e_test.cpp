@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "e2e/pty_harness.h"
-#include "e2e/scratch_directory.h"
+#include "e2e/run_directory.h"
 
 namespace vorna::e2e {
 namespace {
@@ -17,23 +17,23 @@ constexpr std::string_view kErrorLine =
 TEST(SettingsErrorE2e, ReplacesTheBannerWithTheBlinkingErrorLine) {
   struct Case {
     const char* name;
-    void (*prepare)(const ScratchDirectory&);
+    void (*prepare)(const TempDir&);
     std::string note;  // row 2 from column 1; empty: row 2 stays blank
   };
   const Case cases[] = {
-      {"missing", [](const ScratchDirectory&) {}, ""},
-      {"one line", [](const ScratchDirectory& d) { d.write("vorna.cfg", "NODES\r\n"); },
+      {"missing", [](const TempDir&) {}, ""},
+      {"one line", [](const TempDir& d) { d.write("vorna.cfg", "NODES\r\n"); },
        "vorna: vorna.cfg holds one line; a second one, the pause switch (Y or N), must follow"},
-      {"LF line ends", [](const ScratchDirectory& d) { d.write("vorna.cfg", "NODES\nN\n"); },
+      {"LF line ends", [](const TempDir& d) { d.write("vorna.cfg", "NODES\nN\n"); },
        "vorna: vorna.cfg has Unix line ends (LF); vorna reads DOS lines (CR LF). Convert it with: "
        "sed -i 's/$/\\r/' vorna.cfg"},
       {"a directory",
-       [](const ScratchDirectory& d) { std::filesystem::create_directory(d.path() / "vorna.cfg"); },
+       [](const TempDir& d) { std::filesystem::create_directory(d.path() / "vorna.cfg"); },
        "vorna: vorna.cfg is a directory; vorna reads its settings from a file of that name"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    ScratchDirectory dir;
+    TempDir dir;
     c.prepare(dir);
     PtyRun run({.directory = dir.path()});
     auto status = run.wait_for_exit();

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "e2e/pty_harness.h"
-#include "e2e/scratch_directory.h"
+#include "e2e/run_directory.h"
 
 namespace vorna::e2e {
 namespace {
@@ -85,9 +85,10 @@ int run_as_job(bool keys_from_pipe) {
 }
 
 struct JobScene {
-  JobScene() { dir.configure(); }
+  JobScene() { configure(dir); }
   std::string node_file() const { return dir.read("NODES/NODE1.RA"); }
-  ScratchDirectory dir;
+  bool no_node_file() const { return !dir.exists("NODES/NODE1.RA"); }
+  TempDir dir;
 };
 
 // The first row that holds `text`; 0 when none does.
@@ -187,7 +188,7 @@ TEST(ShellJobE2e, ContinueAfterStopTakesTheTerminalAgain) {
   ASSERT_TRUE(status && status->exited);
   EXPECT_EQ(status->code, 0);
   EXPECT_TRUE(same_modes(run.modes_before(), run.modes_now()));
-  EXPECT_EQ(setup.node_file(), "");
+  EXPECT_TRUE(setup.no_node_file());
 }
 
 // Ten lines fill the message, the 11th picks node 1 in the menu, and the
@@ -226,7 +227,7 @@ TEST(ShellJobE2e, CtrlCAtTheTerminalBreaksWithKeysFromAPipe) {
   EXPECT_EQ(status->code, 0);
   EXPECT_TRUE(same_modes(run.modes_before(), run.modes_now()));
   EXPECT_TRUE(run.screen().cursor().visible);
-  EXPECT_EQ(setup.node_file(), "");
+  EXPECT_TRUE(setup.no_node_file());
 }
 
 }  // namespace

@@ -10,7 +10,7 @@
 #include <string>
 
 #include "e2e/pty_harness.h"
-#include "e2e/scratch_directory.h"
+#include "e2e/run_directory.h"
 #include "support/text.h"
 
 namespace vorna::e2e {
@@ -61,8 +61,8 @@ void end_from_first_prompt(PtyRun& run) {
 }
 
 TEST(StartScreenE2e, ShowsBannerAndInstructionInTheirColours) {
-  ScratchDirectory dir;
-  dir.configure();
+  TempDir dir;
+  configure(dir);
   PtyRun run({.directory = dir.path()});
   ASSERT_TRUE(waits_at_first_prompt(run));
   const auto& screen = run.screen();
@@ -107,8 +107,8 @@ TEST(StartScreenE2e, LooksTheSameOnEveryKnownTerminal) {
   for (auto [term, colours] : {Case{"xterm", true}, Case{"tmux-256color", true},
                                Case{"screen", true}, Case{"linux", true}, Case{"vt100", false}}) {
     SCOPED_TRACE(term);
-    ScratchDirectory dir;
-    dir.configure();
+    TempDir dir;
+    configure(dir);
     PtyRun run({.directory = dir.path(), .term = term});
     ASSERT_TRUE(waits_at_first_prompt(run));
     auto rows = expected_rows();
@@ -125,8 +125,8 @@ TEST(StartScreenE2e, LooksTheSameOnEveryKnownTerminal) {
 // A locale without UTF-8: the frame comes from the terminal's line-drawing
 // set, the texts stay as they are.
 TEST(StartScreenE2e, DrawsTheFrameWithLineDrawingWithoutUtf8) {
-  ScratchDirectory dir;
-  dir.configure();
+  TempDir dir;
+  configure(dir);
   PtyRun run({.directory = dir.path(), .lang = "C"});
   ASSERT_TRUE(waits_at_first_prompt(run));
   auto rows = expected_rows();
@@ -138,8 +138,8 @@ TEST(StartScreenE2e, DrawsTheFrameWithLineDrawingWithoutUtf8) {
 // Standard output redirected: the texts go there as plain bytes; the
 // terminal shows only the cleared screen.
 TEST(StartScreenE2e, RedirectedStandardOutputGetsTheTexts) {
-  ScratchDirectory dir;
-  dir.configure();
+  TempDir dir;
+  configure(dir);
   auto out_file = dir.path() / "out.txt";
   // An empty message and Esc, from standard input.
   PtyRun run({.directory = dir.path(), .stdin_bytes = "\r\x1b", .stdout_file = out_file});

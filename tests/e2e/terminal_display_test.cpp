@@ -15,11 +15,10 @@
 #include <random>
 #include <thread>
 
+#include "e2e/child_terminal.h"
 #include "e2e/pty_harness.h"
 #include "e2e/terminal_emulator.h"
 #include "platform/cp437.h"
-#include "platform/signals.h"
-#include "platform/tty_session.h"
 
 namespace vorna::e2e {
 namespace {
@@ -210,6 +209,18 @@ testing::AssertionResult shows_exactly(const TerminalEmulator& screen, const Cel
   return testing::AssertionSuccess();
 }
 
+// The terminal's rows 1 to `rows` and columns 1 to `columns` show the
+// glyphs of `cells` from the model's row `first` on.
+testing::AssertionResult shows_glyphs(const TerminalEmulator& screen, const CellGrid& cells,
+                                      int rows, int columns, int first = 1) {
+  for (int row = 1; row <= rows; ++row)
+    for (int column = 1; column <= columns; ++column)
+      if (screen.cell(row, column).glyph !=
+          shown_glyph(platform::cell_at(cells, row + first - 1, column).glyph))
+        return testing::AssertionFailure() << row << "," << column;
+  return testing::AssertionSuccess();
+}
+
 // Random frames that keep changing runs of cells: blanks of several
 // backgrounds, glyphs, blinking cells; each frame must show exactly.
 void present_random_frames(DisplayOnPty& pty, CellGrid& cells, bool sixteen, unsigned seed) {
@@ -293,11 +304,7 @@ TEST(TerminalDisplay, SendsOnlyWhatChanged) {
   EXPECT_EQ(pty.screen().cursor().row, 12);
   EXPECT_EQ(pty.screen().cursor().column, 5);
 
-  for (int row = 1; row <= 25; ++row)
-    for (int column = 1; column <= 80; ++column)
-      ASSERT_EQ(pty.screen().cell(row, column).glyph,
-                shown_glyph(platform::cell_at(cells, row, column).glyph))
-          << row << "," << column;
+  EXPECT_TRUE(shows_glyphs(pty.screen(), cells, 25, 80));
 }
 
 struct ColourCase {
@@ -434,10 +441,7 @@ TEST(TerminalDisplay, ShowsWhatFitsAndTheSizeNeededOnASmallTerminal) {
   DisplayOnPty pty("xterm-256color", 10, 40);
   auto cells = lettered_grid();
   pty.present(cells, {20, 60, CursorLook::underline});
-  for (int row = 1; row <= 9; ++row)
-    for (int column = 1; column <= 40; ++column)
-      ASSERT_EQ(pty.screen().cell(row, column).glyph, platform::cell_at(cells, row, column).glyph)
-          << row << "," << column;
+  ASSERT_TRUE(shows_glyphs(pty.screen(), cells, 9, 40));
   EXPECT_EQ(pty.screen().row_text(10), " vorna needs 80 x 24, has 40 x 10       ");
   for (int column = 1; column <= 40; ++column) {
     auto cell = pty.screen().cell(10, column);
@@ -454,14 +458,7 @@ TEST(TerminalDisplay, ShowsRow25OnA24RowTerminalWhileItHoldsSomething) {
   DisplayOnPty pty("xterm-256color", 24, 80);
   auto cells = lettered_grid();
   for (int column = 1; column <= 80; ++column) platform::cell_at(cells, 25, column) = {' ', 0x07};
-  auto shows_from = [&](int first) {
-    for (int row = 1; row <= 24; ++row)
-      for (int column = 1; column <= 80; ++column)
-        if (pty.screen().cell(row, column).glyph !=
-            shown_glyph(platform::cell_at(cells, row + first - 1, column).glyph))
-          return false;
-    return true;
-  };
+  auto shows_from = [&](int first) { return shows_glyphs(pty.screen(), cells, 24, 80, first); };
   pty.present(cells, {10, 5, CursorLook::underline});
   EXPECT_TRUE(shows_from(1));
   EXPECT_EQ(pty.screen().cursor().row, 10);
@@ -482,21 +479,19 @@ TEST(TerminalDisplay, ShowsRow25OnA24RowTerminalWhileItHoldsSomething) {
 // In a child whose terminal really changes size: SIGWINCH, then the next
 // present draws the whole frame again at the new size.
 int present_before_and_after_a_key() {
-  platform::install_signal_handlers();
-  auto session = platform::TtySession::open();
-  if (!session) return 3;
-  auto display = platform::TerminalDisplay::open(session->fd());
-  if (!display) return 4;
-  display->start();
+  auto terminal = open_child_terminal();
+  if (!terminal) return 3;
+  auto& display = *terminal->display;
+  display.start();
   auto cells = preview_frame();
-  display->present(cells, {20, 60, CursorLook::underline});
+  display.present(cells, {20, 60, CursorLook::underline});
   char key = 0;
   ssize_t got;
-  do got = read(session->fd(), &key, 1);  // SIGWINCH interrupts the read
+  do got = read(terminal->session->fd(), &key, 1);  // SIGWINCH interrupts the read
   while (got < 0 && errno == EINTR);
   if (got != 1) return 5;
-  display->present(cells, {20, 60, CursorLook::underline});
-  display->finish();
+  display.present(cells, {20, 60, CursorLook::underline});
+  display.finish();
   return 0;
 }
 

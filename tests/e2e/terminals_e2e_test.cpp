@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "e2e/pty_harness.h"
-#include "e2e/scratch_directory.h"
+#include "e2e/run_directory.h"
 
 namespace vorna::e2e {
 namespace {
@@ -44,8 +44,8 @@ bool sets_a_cursor_style(std::string_view out) {
 TEST(TerminalsE2e, DrawsWithoutATerminfoEntry) {
   for (const char* term : {"", "no-such-terminal", "xterm-kitty-not-installed"}) {
     SCOPED_TRACE(term);
-    ScratchDirectory dir;
-    dir.configure();
+    TempDir dir;
+    configure(dir);
     PtyRun run({.directory = dir.path(), .term = term});
     ASSERT_TRUE(at_first_prompt(run));
     EXPECT_TRUE(run.screen().row_text(1).starts_with(kBannerTop));
@@ -58,7 +58,7 @@ TEST(TerminalsE2e, DrawsWithoutATerminfoEntry) {
 // Keys typed at a terminal that cannot show the screen: one line on stderr
 // and an immediate end, before the settings file is even looked for.
 TEST(TerminalsE2e, EndsAtOnceOnADumbTerminalWithKeysFromIt) {
-  ScratchDirectory dir;  // no vorna.cfg: a run would stop on the settings error
+  TempDir dir;  // no vorna.cfg: a run would stop on the settings error
   PtyRun run({.directory = dir.path(), .term = "dumb"});
   auto status = run.wait_for_exit(2s);
   ASSERT_TRUE(status && status->exited);
@@ -71,8 +71,8 @@ TEST(TerminalsE2e, EndsAtOnceOnADumbTerminalWithKeysFromIt) {
 
 // With keys on standard input the program runs on its screen model.
 TEST(TerminalsE2e, RunsOnTheModelOnADumbTerminalWithKeysFromStandardInput) {
-  ScratchDirectory dir;
-  dir.configure();
+  TempDir dir;
+  configure(dir);
   PtyRun run({.directory = dir.path(), .term = "dumb", .stdin_bytes = "Hi\r\r\r"});
   auto status = run.wait_for_exit();
   ASSERT_TRUE(status && status->exited);
@@ -85,8 +85,8 @@ TEST(TerminalsE2e, RunsOnTheModelOnADumbTerminalWithKeysFromStandardInput) {
 TEST(TerminalsE2e, ShowsTheLightBarInReverseVideoWithoutColours) {
   for (const char* term : {"vt100", "xterm-mono"}) {
     SCOPED_TRACE(term);
-    ScratchDirectory dir;
-    dir.configure();
+    TempDir dir;
+    configure(dir);
     PtyRun run({.directory = dir.path(), .term = term});
     ASSERT_TRUE(at_first_prompt(run));
     EXPECT_TRUE(run.screen().cell(1, 1).reverse) << "the banner";
@@ -117,8 +117,8 @@ TEST(TerminalsE2e, ShowsTheLightBarInReverseVideoWithoutColours) {
 // Typing sets the underline cursor; the end gives back the terminal's own
 // style and switches Alt keys back.
 TEST(TerminalsE2e, GivesBackTheCursorStyleAndAltKeys) {
-  ScratchDirectory dir;
-  dir.configure();
+  TempDir dir;
+  configure(dir);
   PtyRun run({.directory = dir.path(), .term = "xterm"});
   ASSERT_TRUE(at_first_prompt(run));
   EXPECT_NE(run.output().find("\x1b[?1036h"), std::string::npos);
@@ -133,8 +133,8 @@ TEST(TerminalsE2e, GivesBackTheCursorStyleAndAltKeys) {
 }
 
 TEST(TerminalsE2e, SendsNoCursorStyleOrAltModeTheTerminalLacks) {
-  ScratchDirectory dir;
-  dir.configure();
+  TempDir dir;
+  configure(dir);
   PtyRun run({.directory = dir.path(), .term = "vt100"});
   ASSERT_TRUE(at_first_prompt(run));
   leave_from_first_prompt(run);
@@ -145,8 +145,8 @@ TEST(TerminalsE2e, SendsNoCursorStyleOrAltModeTheTerminalLacks) {
 // 80 x 24: the label line of Ctrl-T takes the last row and the screen shows
 // rows 2 to 25 until it is switched off again.
 TEST(TerminalsE2e, ShowsTheLabelLineOn80x24) {
-  ScratchDirectory dir;
-  dir.configure();
+  TempDir dir;
+  configure(dir);
   PtyRun run({.directory = dir.path(), .rows = 24});
   ASSERT_TRUE(at_first_prompt(run));
   EXPECT_TRUE(run.screen().row_text(1).starts_with(kBannerTop));
@@ -167,8 +167,8 @@ TEST(TerminalsE2e, ShowsTheLabelLineOn80x24) {
 // Below 80 x 24 the last row that fits says what is needed; growing the
 // terminal brings the whole screen back.
 TEST(TerminalsE2e, SaysWhichSizeItNeedsOnASmallTerminal) {
-  ScratchDirectory dir;
-  dir.configure();
+  TempDir dir;
+  configure(dir);
   PtyRun run({.directory = dir.path(), .rows = 20, .columns = 60});
   ASSERT_TRUE(run.wait_for_text(20, " vorna needs 80 x 24, has 60 x 20 "));
   EXPECT_TRUE(run.screen().cell(20, 1).reverse);

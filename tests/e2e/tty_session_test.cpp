@@ -9,10 +9,10 @@
 #include <csignal>
 #include <string>
 
+#include "e2e/child_terminal.h"
 #include "e2e/pty_harness.h"
 #include "platform/display.h"
 #include "platform/signals.h"
-#include "platform/terminal_display.h"
 
 namespace vorna::e2e {
 namespace {
@@ -87,15 +87,12 @@ TEST(TtySession, StopSignalsAreRecordedForAnOrderlyEnd) {
 int crash_with(int signal_number) {
   rlimit no_core{0, 0};
   setrlimit(RLIMIT_CORE, &no_core);
-  platform::install_signal_handlers();
-  auto session = platform::TtySession::open();
-  if (!session) return 3;
-  auto display = platform::TerminalDisplay::open(session->fd());
-  if (!display) return 4;
-  display->start();
+  auto terminal = open_child_terminal();
+  if (!terminal) return 3;
+  terminal->display->start();
   platform::CellGrid cells;
   cells.fill({'X', 0x9E});
-  display->present(cells, {1, 1, platform::CursorLook::underline});
+  terminal->display->present(cells, {1, 1, platform::CursorLook::underline});
   std::raise(signal_number);
   return 5;
 }

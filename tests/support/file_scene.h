@@ -4,9 +4,7 @@
 // captured and awaits no key.
 #pragma once
 
-#include <functional>
-
-#include "console/errors.h"
+#include "support/error_of.h"
 #include "support/fake_file_host.h"
 #include "support/temp_dir.h"
 #include "support/test_console.h"
@@ -23,15 +21,5 @@ struct FileScene {
   TestConsole t;
   console::Console& c = t.console;
 };
-
-// The number of the error `body` raises; 0 when it raises none.
-inline int error_of(const std::function<void()>& body) {
-  try {
-    body();
-  } catch (const console::ProgramError& error) {
-    return error.number;
-  }
-  return 0;
-}
 
 }  // namespace vorna::testing

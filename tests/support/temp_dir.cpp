@@ -22,7 +22,15 @@ TempDir::~TempDir() {
   std::filesystem::remove_all(path_, ignored);
 }
 
-void write_file(const std::string& path, const std::string& bytes) {
+void TempDir::write(const std::string& name, std::string_view bytes) const {
+  write_file(*this / name, bytes);
+}
+
+std::string TempDir::read(const std::string& name) const { return read_file(*this / name); }
+
+bool TempDir::exists(const std::string& name) const { return file_exists(*this / name); }
+
+void write_file(const std::string& path, std::string_view bytes) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
   if (!out) throw std::runtime_error("cannot write " + path);

@@ -2,7 +2,9 @@
 // byte-exact file helpers.
 #pragma once
 
+#include <filesystem>
 #include <string>
+#include <string_view>
 
 namespace vorna::testing {
 
@@ -13,15 +15,20 @@ class TempDir {
   TempDir(const TempDir&) = delete;
   TempDir& operator=(const TempDir&) = delete;
 
-  const std::string& path() const { return path_; }
+  const std::filesystem::path& path() const { return path_; }
   // `name` relative to the directory.
-  std::string operator/(const std::string& name) const { return path_ + "/" + name; }
+  std::string operator/(const std::string& name) const { return (path_ / name).string(); }
+
+  // The file `name` in the directory, byte for byte.
+  void write(const std::string& name, std::string_view bytes) const;
+  std::string read(const std::string& name) const;
+  bool exists(const std::string& name) const;
 
  private:
-  std::string path_;
+  std::filesystem::path path_;
 };
 
-void write_file(const std::string& path, const std::string& bytes);
+void write_file(const std::string& path, std::string_view bytes);
 std::string read_file(const std::string& path);
 bool file_exists(const std::string& path);
 

@@ -14,16 +14,7 @@ TestConsole::TestConsole(platform::FileHost& files, TestConsoleOptions options)
 }
 
 bool TestConsole::runs_to_end(const std::function<void(console::Console&)>& body) {
-  try {
-    try {
-      body(console);
-    } catch (const console::ProgramError& error) {
-      console::report_fatal_error(console, error);
-    }
-  } catch (const console::ProgramEnded&) {
-    return true;
-  }
-  return false;
+  return console::run_to_end(console, body);
 }
 
 std::string TestConsole::row_text(int row) const {

@@ -36,9 +36,8 @@ class TestConsole {
 
   console::Console& operator*() { return console; }
 
-  // Runs `body`; true when it ended the program (ProgramEnded), false when
-  // it returned. A ProgramError escaping `body` runs the fatal-error report,
-  // as main does.
+  // Runs `body` through the program's own ending protocol, as main does:
+  // true when it ended the program, false when it returned.
   bool runs_to_end(const std::function<void(console::Console&)>& body);
 
   // Row `row` of the model as bytes, and its attributes.

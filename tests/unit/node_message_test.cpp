@@ -8,6 +8,7 @@
 
 #include "console/text_channel.h"
 #include "support/file_scene.h"
+#include "support/node_message_bytes.h"
 
 namespace vorna {
 namespace {
@@ -15,25 +16,9 @@ namespace {
 using platform::HostStatus;
 using testing::FileScene;
 using testing::HostCall;
+using testing::node_message;
 using testing::read_file;
 using testing::write_file;
-
-std::string cc(const char* digits) { return std::string("\x0B[") + digits; }
-std::string rule(int n) { return std::string(static_cast<std::size_t>(n), '\xC4'); }
-
-// The framing lines, built from their field tables.
-const std::string kHeader = "\x07" + cc("01") + rule(5) + cc("08") + "[" + cc("0b") + "Message" +
-                            cc("01") + "-" + cc("0b") + "From" + cc("01") + "-" + cc("0b") +
-                            "SysOp" + cc("08") + "]" + cc("01") + rule(51) + cc("03");
-const std::string kTrailer = cc("01") + rule(5) + cc("08") + "[" + cc("0b") + "Press" + cc("01") +
-                             "-" + cc("07") + "<" + cc("0d") + "Enter" + cc("07") + ">" + cc("08") +
-                             "]" + cc("01") + rule(56);
-
-std::string message_of(const std::vector<std::string>& lines) {
-  std::string bytes = "\x0C\r\n" + kHeader + "\r\n";
-  for (const auto& line : lines) bytes += line + "\r\n";
-  return bytes + kTrailer + "\r\n";
-}
 
 nodemsg::MessageLines lines_of(std::initializer_list<std::pair<int, std::string>> slots) {
   nodemsg::MessageLines lines;
@@ -48,11 +33,35 @@ bool write_message(FileScene& s, const nodemsg::Settings& settings,
       [&](console::Console& c) { nodemsg::write_node_message(c, settings, lines, node); });
 }
 
-TEST(NodeMessage, FramesAreTheirExactLengths) {
-  EXPECT_EQ(kHeader.size(), 117u);
-  EXPECT_EQ(kTrailer.size(), 112u);
-  EXPECT_EQ(message_of({}).size(), 236u);
-  EXPECT_EQ(message_of({"Hello"}).size(), 243u);
+// The lengths the BBS side counts on, independent of how the expected
+// bytes are put together: 236 bytes of frame, every line and its CR LF,
+// and the pause code line.
+TEST(NodeMessage, IsTheFrameAndEveryLineLong) {
+  struct Case {
+    const char* label;
+    nodemsg::Settings settings;
+    nodemsg::MessageLines lines;
+    std::string vorna_dat;  // written when not empty
+    std::size_t size;
+  };
+  const Case cases[] = {
+      {"no lines", {"nodes", ""}, {}, "", 236},
+      {"one line of 5 bytes", {"nodes", ""}, lines_of({{1, "Hello"}}), "", 243},
+      {"two lines and a pause code",
+       {"nodes", "y"},
+       lines_of({{1, "Hello"}, {3, "World"}}),
+       "\x01\r\n",
+       236 + 7 + 7 + 3},
+      {"an empty pause code", {"nodes", "Y"}, {}, " \r\n", 236 + 2},
+  };
+  for (const auto& row : cases) {
+    SCOPED_TRACE(row.label);
+    FileScene s;
+    ::mkdir((s.dir / "nodes").c_str(), 0777);
+    if (!row.vorna_dat.empty()) write_file(s.dir / "VORNA.DAT", row.vorna_dat);
+    EXPECT_TRUE(write_message(s, row.settings, row.lines, 1));
+    EXPECT_EQ(read_file(s.dir / "nodes/NODE1.RA").size(), row.size);
+  }
 }
 
 TEST(NodeMessage, NamesTheNodeFileBehindTheDirectory) {
@@ -80,51 +89,51 @@ TEST(NodeMessage, AppendsTheFramedMessage) {
        1,
        "",
        "",
-       message_of({"Hello"})},
-      {"no lines", {"nodes", "n"}, {}, 2, "", "", message_of({})},
+       node_message({"Hello"})},
+      {"no lines", {"nodes", "n"}, {}, 2, "", "", node_message({})},
       {"slots in order, spaces kept",
        {"nodes", ""},
        lines_of({{1, "one"}, {2, spaces}, {3, std::string(300, 'L')}}),
        3,
        "",
        "",
-       message_of({"one", spaces, std::string(300, 'L')})},
+       node_message({"one", spaces, std::string(300, 'L')})},
       {"pause code",
        {"nodes", "y"},
        lines_of({{1, "Hi"}}),
        1,
        "\x01rest\r\nmore\r\n",
        "",
-       message_of({"Hi"}) + "\x01\r\n"},
+       node_message({"Hi"}) + "\x01\r\n"},
       {"pause code Y, space in VORNA.DAT",
        {"nodes", "Y"},
        {},
        1,
        " \x01\r\n",
        "",
-       message_of({}) + "\r\n"},
+       node_message({}) + "\r\n"},
       {"trailing backslash on the directory",
        {"nodes\\", ""},
        lines_of({{1, "x"}}),
        2,
        "",
        "",
-       message_of({"x"})},
+       node_message({"x"})},
       {"directory in another case",
        {"NODES", ""},
        lines_of({{1, "x"}}),
        1,
        "",
        "",
-       message_of({"x"})},
+       node_message({"x"})},
       {"behind an existing message",
        {"nodes", ""},
        lines_of({{1, "B"}}),
        1,
        "",
-       message_of({"A"}),
-       message_of({"A"}) + message_of({"B"})},
-      {"over a final Ctrl-Z", {"nodes", ""}, {}, 1, "", "old\x1A", "old" + message_of({})},
+       node_message({"A"}),
+       node_message({"A"}) + node_message({"B"})},
+      {"over a final Ctrl-Z", {"nodes", ""}, {}, 1, "", "old\x1A", "old" + node_message({})},
       // A typed Ctrl-Z would end the file for the BBS and, this close to
       // the end, become the next run's append position over the trailer.
       {"typed Ctrl-Z left out",
@@ -132,8 +141,8 @@ TEST(NodeMessage, AppendsTheFramedMessage) {
        lines_of({{1, "B\x1A"}, {2, "\x1A"}}),
        1,
        "",
-       message_of({"A"}),
-       message_of({"A"}) + message_of({"B", ""})},
+       node_message({"A"}),
+       node_message({"A"}) + node_message({"B", ""})},
   };
   for (const auto& row : cases) {
     SCOPED_TRACE(row.label);
@@ -155,7 +164,7 @@ TEST(NodeMessage, NoPauseMeansVornaDatIsNeverOpened) {
     ::mkdir((s.dir / "nodes").c_str(), 0777);
     EXPECT_TRUE(write_message(s, {"nodes", flag}, {}, 1));
     EXPECT_EQ(s.host.calls(HostCall::open_read), 0) << flag;
-    EXPECT_EQ(read_file(s.dir / "nodes/NODE1.RA"), message_of({}));
+    EXPECT_EQ(read_file(s.dir / "nodes/NODE1.RA"), node_message({}));
   }
 }
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <new>
 #include <regex>
 #include <string>
 
@@ -100,6 +101,24 @@ TEST(EndProgram, PrintsNothingAndRestoresTheCursor) {
   EXPECT_TRUE(t.streams.output.empty());
   EXPECT_EQ(t.row_text(25), std::string(80, ' '));
   EXPECT_EQ(t.display.cursor(), (platform::CursorView{8, 3, platform::CursorLook::usual}));
+}
+
+// The protocol main runs the program under: an escaping error gets its
+// report and ends; a body that comes back did not end; anything outside
+// the error model reaches main's own guard.
+TEST(RunToEnd, ReportsAnErrorEndsAndLetsForeignFailuresThrough) {
+  TestConsoleOptions redirected;
+  redirected.stdout_console = false;
+  TestConsole t(redirected);
+  EXPECT_TRUE(run_to_end(*t, [](Console& c) { set_colour(c, 99); }));
+  EXPECT_TRUE(t.streams.output.starts_with("\r\nIllegal function call in line"))
+      << t.streams.output;
+
+  TestConsole quiet(redirected);
+  EXPECT_TRUE(run_to_end(*quiet, [](Console& c) { end_program(c); }));
+  EXPECT_FALSE(run_to_end(*quiet, [](Console&) {}));
+  EXPECT_TRUE(quiet.streams.output.empty());
+  EXPECT_THROW(run_to_end(*quiet, [](Console&) { throw std::bad_alloc(); }), std::bad_alloc);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "support/golden_screen.h"
+#include "support/node_message_bytes.h"
 #include "support/temp_dir.h"
 #include "support/test_console.h"
 #include "support/text.h"
@@ -46,10 +47,8 @@ TEST(RunProgram, TwoLinesToNodeTwo) {
   p.t.keys.press(kEnter);
   ASSERT_TRUE(p.run());
 
-  std::string node = testing::read_file(p.dir / "nodes/NODE2.RA");
-  EXPECT_EQ(node.size(), 236u + 7 + 7);
-  EXPECT_EQ(node.substr(0, 3), "\x0C\r\n");
-  EXPECT_NE(node.find("\r\nHello\r\nWorld\r\n"), std::string::npos);
+  EXPECT_EQ(testing::read_file(p.dir / "nodes/NODE2.RA"),
+            testing::node_message({"Hello", "World"}));
   EXPECT_FALSE(testing::file_exists(p.dir / "nodes/NODE1.RA"));
 
   GoldenScreen golden(0x03);

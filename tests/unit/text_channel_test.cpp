@@ -14,35 +14,21 @@
 
 #include "console/errors.h"
 #include "console/program_end.h"
-#include "support/fake_file_host.h"
-#include "support/temp_dir.h"
-#include "support/test_console.h"
+#include "support/file_scene.h"
 
 namespace vorna {
 namespace {
 
 using platform::HostStatus;
+using testing::error_of;
 using testing::HostCall;
 using testing::read_file;
 using testing::write_file;
 
-// A console whose current directory is a fresh temporary one.
-struct ChannelTest : ::testing::Test {
-  testing::TempDir dir;
-  platform::PosixFileHost real{dir.path()};
-  testing::FaultyFileHost host{real};
-  testing::TestConsole t{host};
-  console::Console& c = t.console;
-
-  // The error number the body raises; 0 when it raises none.
-  int error_of(const std::function<void()>& body) {
-    try {
-      body();
-    } catch (const console::ProgramError& error) {
-      return error.number;
-    }
-    return 0;
-  }
+// A console whose current directory is a fresh temporary one; standard
+// input and output are the console.
+struct ChannelTest : ::testing::Test, testing::FileScene {
+  ChannelTest() : FileScene(testing::TestConsoleOptions{}) {}
 };
 
 struct LineCase {

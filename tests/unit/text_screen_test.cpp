@@ -7,11 +7,13 @@
 
 #include "console/console.h"
 #include "console/errors.h"
+#include "support/error_of.h"
 #include "support/test_console.h"
 
 namespace vorna::console {
 namespace {
 
+using testing::error_of;
 using testing::TestConsole;
 
 struct Position {
@@ -22,15 +24,6 @@ struct Position {
 void expect_cursor(const TestConsole& t, Position p) {
   EXPECT_EQ(t.console.screen.cursor_row, p.row);
   EXPECT_EQ(t.console.screen.cursor_column, p.column);
-}
-
-int error_number_of(const std::function<void()>& body) {
-  try {
-    body();
-  } catch (const ProgramError& error) {
-    return error.number;
-  }
-  return 0;
 }
 
 TEST(PrintLine, FitCheckWrapAndLineEnd) {
@@ -219,7 +212,7 @@ TEST(SetColour, ValuesOutOfRangeAreIllegal) {
   };
   for (auto c : {Case{32, std::nullopt}, Case{1, 16}, Case{-1, std::nullopt}, Case{std::nullopt, 1},
                  Case{256, 0}}) {
-    EXPECT_EQ(error_number_of([&] { set_colour(*t, c.fg, c.bg); }), 5);
+    EXPECT_EQ(error_of([&] { set_colour(*t, c.fg, c.bg); }), 5);
     EXPECT_EQ(t.console.screen.attribute, 0x23);
   }
 }
@@ -247,7 +240,7 @@ TEST(MoveCursor, Limits) {
     TestConsole t;
     clear_screen(*t);
     if (c.label_line) toggle_label_line(*t);
-    EXPECT_EQ(error_number_of([&] { move_cursor(*t, c.row, c.column, c.visibility); }), c.error)
+    EXPECT_EQ(error_of([&] { move_cursor(*t, c.row, c.column, c.visibility); }), c.error)
         << c.row << "," << c.column;
     if (c.error) expect_cursor(t, {1, 1});
   }
@@ -260,7 +253,7 @@ TEST(MoveCursor, VisibilityStaysAndAppliesEvenWithABadRow) {
   EXPECT_EQ(t.console.screen.cursor_look, platform::CursorLook::underline);
   move_cursor(*t, 4, 4);
   EXPECT_TRUE(t.console.screen.cursor_visible);
-  EXPECT_EQ(error_number_of([&] { move_cursor(*t, 0, 4, 0); }), 5);
+  EXPECT_EQ(error_of([&] { move_cursor(*t, 0, 4, 0); }), 5);
   EXPECT_FALSE(t.console.screen.cursor_visible);
   expect_cursor(t, {4, 4});
   move_cursor(*t, 5, 5);
