@@ -42,7 +42,7 @@ struct ProgramError {
 };
 
 // Thrown by end_program and the other endings once the program is over; only
-// main (or a test) catches it.
+// run_to_end catches it, for main and the tests.
 struct ProgramEnded {};
 
 // The fixed message of an error number; "Unprintable error" for unknown ones.
