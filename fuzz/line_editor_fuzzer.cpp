@@ -58,6 +58,8 @@ struct LineModel {
     if (effect.action == KeyAction::type) return place(std::string(1, static_cast<char>(key.code)));
     if (effect.insert_off) insert = false;
     int length = static_cast<int>(line.size());
+    // One key a line where it fits: the model reads as a table.
+    // clang-format off
     switch (effect.action) {
       case KeyAction::delete_left:
         if (position > 0) line.erase(static_cast<std::size_t>(--position), 1);
@@ -87,6 +89,7 @@ struct LineModel {
       case KeyAction::insert_toggle: insert = !insert; break;
       default: break;  // end of line, break, bells, nothing: the line stays
     }
+    // clang-format on
   }
 };
 
@@ -151,7 +154,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // With both ends on the console a break waits for a key after a pause;
     // the break itself is reached with standard output redirected.
     if (stdout_console && key && key->kind == console::KeyKind::break_key) continue;
-    if (stdout_console && key && console::key_effect(*key).action == KeyAction::break_line) continue;
+    if (stdout_console && key && console::key_effect(*key).action == KeyAction::break_line)
+      continue;
     keys.keys.push_back(pair);
   }
   keys.keys.push_back({0x0D, 0x1C});

@@ -18,6 +18,11 @@
 namespace vorna::console {
 namespace {
 
+// The line's byte at a position the editor counts in ints.
+std::uint8_t byte_at(const LineEditor& e, int position) {
+  return e.line_bytes[static_cast<std::size_t>(position)];
+}
+
 constexpr int kTabStop = 8;
 
 bool is_word_byte(std::uint8_t byte) {
@@ -49,7 +54,7 @@ void step_back(Console& console, int cells) {
 void fix_right_edge(Console& console, const LineEditor& e) {
   auto& s = console.screen;
   if (s.cursor_column != s.columns + 1) return;
-  auto byte = e.edit_position < e.line_length ? e.line_bytes[e.edit_position] : std::uint8_t{' '};
+  auto byte = e.edit_position < e.line_length ? byte_at(e, e.edit_position) : std::uint8_t{' '};
   write_on_screen(console, std::string(1, static_cast<char>(byte)));
   step_back(console, 1);
 }
@@ -140,15 +145,15 @@ void move_to(Console& console, LineEditor& e, int position) {
 
 void word_left(Console& console, LineEditor& e) {
   int target = e.edit_position;
-  while (target > 0 && !is_word_byte(e.line_bytes[target - 1])) --target;
-  while (target > 0 && is_word_byte(e.line_bytes[target - 1])) --target;
+  while (target > 0 && !is_word_byte(byte_at(e, target - 1))) --target;
+  while (target > 0 && is_word_byte(byte_at(e, target - 1))) --target;
   while (e.edit_position > target) cursor_left(console, e);
 }
 
 void word_right(Console& console, LineEditor& e) {
   int target = e.edit_position;
-  while (target < e.line_length && is_word_byte(e.line_bytes[target])) ++target;
-  while (target < e.line_length && !is_word_byte(e.line_bytes[target])) ++target;
+  while (target < e.line_length && is_word_byte(byte_at(e, target))) ++target;
+  while (target < e.line_length && !is_word_byte(byte_at(e, target))) ++target;
   while (e.edit_position < target) cursor_right(console, e);
 }
 

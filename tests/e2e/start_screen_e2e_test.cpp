@@ -68,7 +68,8 @@ TEST(StartScreenE2e, ShowsBannerAndInstructionInTheirColours) {
   const auto& screen = run.screen();
 
   auto rows = expected_rows();
-  for (int row = 1; row <= 5; ++row) EXPECT_EQ(screen.row_text(row), rows[row - 1]) << row;
+  for (int row = 1; row <= 5; ++row)
+    EXPECT_EQ(screen.row_text(row), rows[static_cast<std::size_t>(row - 1)]) << row;
 
   // Blue on light grey banner, magenta on black instruction; column 80 keeps
   // the clear's light grey on black.
@@ -112,7 +113,8 @@ TEST(StartScreenE2e, LooksTheSameOnEveryKnownTerminal) {
     PtyRun run({.directory = dir.path(), .term = term});
     ASSERT_TRUE(waits_at_first_prompt(run));
     auto rows = expected_rows();
-    for (int row = 1; row <= 5; ++row) EXPECT_EQ(run.screen().row_text(row), rows[row - 1]);
+    for (int row = 1; row <= 5; ++row)
+      EXPECT_EQ(run.screen().row_text(row), rows[static_cast<std::size_t>(row - 1)]);
     auto banner = run.screen().cell(2, 20);
     EXPECT_EQ(banner.fg_pc(), colours ? 1 : -1);
     EXPECT_EQ(banner.bg_pc(), colours ? 7 : -1);
@@ -130,7 +132,8 @@ TEST(StartScreenE2e, DrawsTheFrameWithLineDrawingWithoutUtf8) {
   PtyRun run({.directory = dir.path(), .lang = "C"});
   ASSERT_TRUE(waits_at_first_prompt(run));
   auto rows = expected_rows();
-  for (int row = 1; row <= 5; ++row) EXPECT_EQ(run.screen().row_text(row), rows[row - 1]) << row;
+  for (int row = 1; row <= 5; ++row)
+    EXPECT_EQ(run.screen().row_text(row), rows[static_cast<std::size_t>(row - 1)]) << row;
   end_from_first_prompt(run);
   EXPECT_EQ(run.output().find("\xE2\x94"), std::string::npos) << "UTF-8 sent to a C locale";
 }
@@ -172,7 +175,8 @@ TEST(StartScreenE2e, RunsWithoutAnyTerminal) {
   close(out[1]);
   std::string text;
   char buffer[512];
-  for (ssize_t n; (n = read(out[0], buffer, sizeof buffer)) > 0;) text.append(buffer, n);
+  for (ssize_t n; (n = read(out[0], buffer, sizeof buffer)) > 0;)
+    text.append(buffer, static_cast<std::size_t>(n));
   close(out[0]);
   int raw = 0;
   waitpid(pid, &raw, 0);

@@ -10,9 +10,9 @@ TEST(Cp437, GlyphsAndTypedCharactersMapBothWays) {
     std::uint8_t byte;
     char32_t glyph;
   };
-  for (auto [byte, glyph] : {Case{0x00, U' '}, Case{0x01, U'\u263A'}, Case{0x41, U'A'},
-                             Case{0x82, U'\u00E9'}, Case{0x9C, U'\u00A3'}, Case{0xC4, U'\u2500'},
-                             Case{0xFF, U'\u00A0'}}) {
+  for (auto [byte, glyph] :
+       {Case{0x00, U' '}, Case{0x01, U'\u263A'}, Case{0x41, U'A'}, Case{0x82, U'\u00E9'},
+        Case{0x9C, U'\u00A3'}, Case{0xC4, U'\u2500'}, Case{0xFF, U'\u00A0'}}) {
     EXPECT_EQ(cp437_glyph(byte), glyph) << int{byte};
   }
   EXPECT_EQ(cp437_byte(U'\u00E9'), 0x82);

@@ -76,9 +76,9 @@ TEST(DosNames, ADeepWorkingDirectoryDoesNotCountTowardsTheLimit) {
     std::string name;
     int error;
   };
-  for (const auto& [name, error] : {Case{"vorna.cfg", 0}, Case{"NODES\\NODE1.RA", 0},
-                                    Case{added + "\\ab.cd", 0}, Case{added + "\\abc.de", 64},
-                                    Case{"..\\" + std::string(70, 'x'), 64}, Case{"\\x", 0}}) {
+  for (const auto& [name, error] :
+       {Case{"vorna.cfg", 0}, Case{"NODES\\NODE1.RA", 0}, Case{added + "\\ab.cd", 0},
+        Case{added + "\\abc.de", 64}, Case{"..\\" + std::string(70, 'x'), 64}, Case{"\\x", 0}}) {
     DosName resolved;
     EXPECT_EQ(resolve_dos_name(name, deep, resolved), error) << name;
   }

@@ -135,7 +135,8 @@ TEST(LightBar, HighlightsTheCurrentEntryInSwappedColours) {
   for (int i = 0; i < 23; ++i) equals += "═";
   golden.put(4, 28, "╔" + equals + "╗", kBox);
   for (int i = 0; i < 4; ++i)
-    golden.put(5 + i, 28, "║" + std::string(menu::kEntryTexts[i]) + "║", kBox);
+    golden.put(5 + i, 28, "║" + std::string(menu::kEntryTexts[static_cast<std::size_t>(i)]) + "║",
+               kBox);
   golden.put(9, 28, "╚══════════╡VORNA v1.0╞═╝", kBox);
   golden.put(6, 29, menu::kEntryTexts[1], kBar);
   EXPECT_TRUE(same_screen(golden, t.console.screen.cells));

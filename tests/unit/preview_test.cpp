@@ -121,7 +121,8 @@ TEST(Preview, BoxKeepsItsRowsOverLongLines) {
     golden.put(rule_row, 1, kClosingRule, kGrey);
     golden.put(6, 28, "╔" + repeat("═", 23) + "╗", kBox);
     for (int i = 0; i < 4; ++i)
-      golden.put(7 + i, 28, "║" + std::string(menu::kEntryTexts[i]) + "║", kBox);
+      golden.put(7 + i, 28, "║" + std::string(menu::kEntryTexts[static_cast<std::size_t>(i)]) + "║",
+                 kBox);
     golden.put(11, 28, "╚" + repeat("═", 10) + "╡VORNA v1.0╞═╝", kBox);
     EXPECT_TRUE(same_screen(golden, t.console.screen.cells));
     EXPECT_EQ(layout.top_row, 6.0f);

@@ -49,7 +49,8 @@ TEST(ErrorLocation, FixedPerCallingPlace) {
   }
   EXPECT_EQ(format_location(first.where), format_location(again.where));
   EXPECT_NE(format_location(first.where), format_location(elsewhere.where));
-  EXPECT_TRUE(std::regex_match(format_location(first.where), std::regex("[0-9A-F]{4}:[0-9A-F]{4}")));
+  EXPECT_TRUE(
+      std::regex_match(format_location(first.where), std::regex("[0-9A-F]{4}:[0-9A-F]{4}")));
 }
 
 TEST(FatalErrorReport, RedirectedOutputGetsTheBytesAndNoKeyIsAwaited) {
@@ -59,8 +60,9 @@ TEST(FatalErrorReport, RedirectedOutputGetsTheBytesAndNoKeyIsAwaited) {
   t.keys.type("k");
   auto error = bad_colour(*t);
   EXPECT_THROW(report_fatal_error(*t, error), ProgramEnded);
-  EXPECT_EQ(t.streams.output, "\r\nIllegal function call in line No line number in module VORNAV1  at address " +
-                                  format_location(error.where) + "\r\n");
+  EXPECT_EQ(t.streams.output,
+            "\r\nIllegal function call in line No line number in module VORNAV1  at address " +
+                format_location(error.where) + "\r\n");
   EXPECT_EQ(t.keys.remaining(), 1u);
 }
 
@@ -72,7 +74,7 @@ TEST(FatalErrorReport, OnTheConsoleItWaitsForOneKeyAfterDroppingTypedOnes) {
   auto error = bad_colour(*t);
   EXPECT_THROW(report_fatal_error(*t, error), ProgramEnded);
   EXPECT_EQ(t.keys.discarded(), 2);
-  EXPECT_EQ(t.keys.remaining(), 1u);  // one key taken, not shown
+  EXPECT_EQ(t.keys.remaining(), 1u);      // one key taken, not shown
   EXPECT_TRUE(t.streams.output.empty());  // it went through the screen
   // The 84-byte report line wraps onto row 3.
   EXPECT_EQ(t.row_text(2).substr(0, 21), "Illegal function call");

@@ -1,8 +1,9 @@
+#include "flow/start_screen.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "flow/start_screen.h"
 #include "support/test_console.h"
 
 namespace vorna {
