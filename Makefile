@@ -60,13 +60,16 @@ deb: deps
 	@ls $(DEB_BUILD)/*.deb
 
 # Prints a table against dialog, whiptail and C floors; never fails on figures.
-# vorna is measured as the package installs it (Release, stripped), linked
-# dynamically and statically, each in its own tree; the node files go there too.
+# vorna is measured as the package installs it (Release, Debian's build flags,
+# stripped), linked dynamically as packaged and statically, each in its own
+# tree; the node files go there too.
 bench: deps
-	@tools/ensure-deps $(BENCH_PACKAGES)
+	@tools/ensure-deps $(BENCH_PACKAGES) $(DEB_PACKAGES)
 	@set -e; for link in dynamic:OFF static:ON; do \
 	  tree=$(BENCH_BUILD)/$${link%:*}; \
 	  cmake -S . -B $$tree -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr -DVORNA_TESTS=OFF \
+	    -DCMAKE_CXX_FLAGS="$$($(DEB_FLAGS) CPPFLAGS) $$($(DEB_FLAGS) CXXFLAGS)" \
+	    -DCMAKE_EXE_LINKER_FLAGS="$$($(DEB_FLAGS) LDFLAGS)" \
 	    $(CMAKE_ARGS) -DVORNA_STATIC=$${link#*:}; \
 	  cmake --build $$tree -j $(JOBS); \
 	  DESTDIR=$$(cd $$tree && pwd)/stage cmake --install $$tree --strip; \
