@@ -137,7 +137,7 @@ Match no_key(DecodeStatus status, std::size_t length) {
 Match not_a_key(std::size_t length) { return no_key(DecodeStatus::not_a_key, length); }
 Match partial() { return no_key(DecodeStatus::partial, 0); }
 Match overrun(std::size_t length) { return no_key(DecodeStatus::overrun, length); }
-Match control_string(std::size_t length) { return no_key(DecodeStatus::control_string, length); }
+Match reply(std::size_t length) { return no_key(DecodeStatus::reply, length); }
 
 // A sequence cut short: wait for the rest, or once settled drop it.
 Match unfinished(std::size_t length, bool settled) {
@@ -248,6 +248,17 @@ Match decode_tilde(const std::vector<int>& params, std::size_t length) {
   return not_a_key(length);  // bracketed-paste marks and the like
 }
 
+// ESC [ ? params c : the terminal's device attributes, its answer to DA1;
+// xterm's list of them is longer than any key.
+std::optional<Match> device_attributes(std::string_view bytes, bool settled) {
+  if (byte_at(bytes, 2) != '?') return std::nullopt;
+  auto frame = frame_sequence(bytes, 3);
+  if (!frame && bytes.size() < kMaxControlString) return unfinished(bytes.size(), settled);
+  if (!frame || frame->final_at >= kMaxControlString || bytes[frame->final_at] != 'c')
+    return std::nullopt;
+  return reply(frame->final_at + 1);
+}
+
 // ESC [ ... : CSI from xterm, tmux, PuTTY and the Linux console.
 Match decode_csi(std::string_view bytes, bool settled) {
   if (bytes.size() == 2) {
@@ -262,6 +273,7 @@ Match decode_csi(std::string_view bytes, bool settled) {
       return named(4, static_cast<KeyName>(int(KeyName::f1) + (final_byte - 'A')), 0);
     return not_a_key(4);
   }
+  if (auto attributes = device_attributes(bytes, settled)) return *attributes;
   Match answer;
   auto run = take_run(bytes, settled, answer);
   if (!run) return answer;
@@ -305,7 +317,7 @@ Match decode_control_string(std::string_view bytes, bool settled) {
   std::size_t scanned = std::min(bytes.size(), kMaxControlString);
   for (std::size_t i = 2; i < scanned; ++i) {
     std::uint8_t byte = byte_at(bytes, i);
-    if (byte == kEsc && i + 1 < bytes.size() && bytes[i + 1] == '\\') return control_string(i + 2);
+    if (byte == kEsc && i + 1 < bytes.size() && bytes[i + 1] == '\\') return reply(i + 2);
     if (byte == kEsc && i + 1 == bytes.size()) break;  // the end may be on its way
     if (byte < 0x20 || byte > 0x7E) return i == 2 ? alt_p : not_a_key(i);
   }
@@ -424,13 +436,11 @@ void KeyDecoder::decode_pending(bool settled) {
     if (dropping_string_ && (drop_rest_of_string() || pending_.empty())) return;
     Decoded decoded = decode_key(pending_, terminal_keys_, charset_, settled);
     if (decoded.status == DecodeStatus::partial) return;
-    std::string body;
-    if (decoded.status == DecodeStatus::control_string)
-      body = pending_.substr(2, decoded.length - 4);
+    std::string reply;
+    if (decoded.status == DecodeStatus::reply) reply = pending_.substr(0, decoded.length);
     pending_.erase(0, std::max<std::size_t>(decoded.length, 1));
     if (decoded.status == DecodeStatus::complete) ready_.push_back(decoded.key);
-    if (decoded.status == DecodeStatus::control_string && control_string_handler_)
-      control_string_handler_(body);
+    if (decoded.status == DecodeStatus::reply && reply_handler_) reply_handler_(reply);
     dropping_run_ = decoded.status == DecodeStatus::overrun;
     dropping_string_ = decoded.status == DecodeStatus::string_overrun;
   }

@@ -31,11 +31,11 @@ inline constexpr std::chrono::milliseconds kMaxEscTimeout{50};
 
 // `overrun`: not a key, and too long to be one; what follows of the same
 // run (parameter bytes up to a final byte) is dropped too as it comes.
-// `control_string`: no key but a string the terminal sent (ESC P body ESC \,
-// a reply to a query); its body is bytes [2, length - 2).
+// `reply`: no key but the terminal's answer to a query, bytes [0, length):
+// a control string (ESC P ... ESC \) or its device attributes (ESC [ ? ... c).
 // `string_overrun`: a control string too long to be a reply; it is dropped,
 // and what follows of it too, up to its end or a pause in the input.
-enum class DecodeStatus { complete, partial, not_a_key, overrun, control_string, string_overrun };
+enum class DecodeStatus { complete, partial, not_a_key, overrun, reply, string_overrun };
 
 struct Decoded {
   DecodeStatus status = DecodeStatus::not_a_key;
@@ -68,9 +68,10 @@ class KeyDecoder {
   // Drops the keys that came so far. A control string that has begun is
   // kept, so the rest of it is not typed when it comes.
   void discard_keys();
-  // Control strings go to `handler` as they are decoded, among the keys.
-  void on_control_string(std::function<void(std::string_view body)> handler) {
-    control_string_handler_ = std::move(handler);
+  // The terminal's replies go to `handler`, whole, as they are decoded
+  // among the keys.
+  void on_reply(std::function<void(std::string_view reply)> handler) {
+    reply_handler_ = std::move(handler);
   }
 
  private:
@@ -89,7 +90,7 @@ class KeyDecoder {
   Clock::time_point last_input_{};
   bool dropping_run_ = false;
   bool dropping_string_ = false;
-  std::function<void(std::string_view)> control_string_handler_;
+  std::function<void(std::string_view)> reply_handler_;
 };
 
 }  // namespace vorna::platform

@@ -54,11 +54,14 @@ constexpr std::array<int, 16> kPcBrightness{0,  19,  100, 119, 51,  70,  101, 17
 constexpr int kLeastRows = kScreenRows - 1;
 
 // DECRQSS for DECSCUSR: the terminal's cursor style now. One that knows it
-// answers ESC P 1 $ r Ps SP q ESC \; others answer ESC P 0 $ r ESC \ or nothing.
-constexpr std::string_view kCursorStyleQuery = "\033P$q q\033\\";
-constexpr std::string_view kCursorStyleAnswer = "1$r";
-constexpr std::string_view kNoAnswer = "0$r";
-// How long after the query the end waits for an answer still due.
+// answers ESC P 1 $ r Ps SP q ESC \; others answer ESC P 0 $ r ESC \ or
+// nothing. The device attributes request after it is answered by every
+// terminal, and last: its answer says no other is to come.
+constexpr std::string_view kCursorStyleQuery = "\033P$q q\033\\\033[c";
+constexpr std::string_view kCursorStyleAnswer = "\033P1$r";
+constexpr std::string_view kStringEnd = "\033\\";
+constexpr std::string_view kAttributesAnswer = "\033[?";
+// How long after the query the end waits at most for the answers.
 constexpr auto kReplyWait = std::chrono::milliseconds(200);
 
 // Glyphs that show nothing on a blank background.
@@ -301,17 +304,18 @@ void TerminalDisplay::finish() noexcept {
   arm_crash_restore_output(fd_, {});
 }
 
-void TerminalDisplay::take_reply(std::string_view body) {
+void TerminalDisplay::take_reply(std::string_view reply) {
   if (!reply_due_) return;
-  if (body.starts_with(kNoAnswer)) reply_due_.reset();  // no style known: DECSCUSR 0 stays
-  if (!body.starts_with(kCursorStyleAnswer) || !body.ends_with(" q")) return;
-  reply_due_.reset();
-  std::string_view style = body.substr(kCursorStyleAnswer.size());
+  if (reply.starts_with(kAttributesAnswer) && reply.ends_with('c')) reply_due_.reset();
+  if (!reply.starts_with(kCursorStyleAnswer) || !reply.ends_with(kStringEnd)) return;
+  std::string_view style = reply.substr(kCursorStyleAnswer.size());
+  style.remove_suffix(kStringEnd.size());
+  if (!style.ends_with(" q")) return;
   style.remove_suffix(2);
   bool number =
       !style.empty() && style.size() <= 2 &&
       std::all_of(style.begin(), style.end(), [](char c) { return c >= '0' && c <= '9'; });
-  if (!number) return;
+  if (!number) return;  // no style known: DECSCUSR 0 stays
   std::string sent = terminfo_.format("Ss", std::stoi(std::string(style)));
   if (sent.empty()) return;
   users_cursor_ = std::move(sent);

@@ -53,11 +53,11 @@ class TerminalDisplay final : public Display {
   // changed it, keypad and Alt keys back. Runs once, never throws.
   void finish() noexcept;
 
-  // A reply the terminal sent among the keys (a control string's body):
-  // the answer to the cursor style query gives the style the end puts back.
-  void take_reply(std::string_view body);
-  // While the answer to the query is still due: until when it is waited
-  // for at the end, so it does not reach the shell. Nothing otherwise.
+  // A reply the terminal sent among the keys: the answer to the cursor
+  // style query gives the style the end puts back.
+  void take_reply(std::string_view reply);
+  // While answers to the query are still due: until when they are waited
+  // for at the end, so none reaches the shell. Nothing otherwise.
   std::optional<std::chrono::steady_clock::time_point> reply_due() const { return reply_due_; }
 
   // Every byte written to the terminal so far.

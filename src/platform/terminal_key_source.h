@@ -29,10 +29,10 @@ class TerminalKeySource final : public KeySource {
   bool stop_requested() const override;
   void discard_waiting() override;
 
-  // The terminal's replies to queries (the bodies of its control strings)
-  // go to `handler` as they come among the keys.
-  void on_terminal_reply(std::function<void(std::string_view body)> handler) {
-    decoder_.on_control_string(std::move(handler));
+  // The terminal's replies to queries go to `handler` as they come among
+  // the keys.
+  void on_terminal_reply(std::function<void(std::string_view reply)> handler) {
+    decoder_.on_reply(std::move(handler));
   }
   // At the end, for a reply still due: reads until `answered` holds or
   // `until` passes; keys read meanwhile are dropped.

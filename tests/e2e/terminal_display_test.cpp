@@ -605,7 +605,7 @@ TEST(TerminalDisplay, UsualLookIsTheUsersStyle) {
       pty.output().ends_with("\x1b[?12l\x1b[?25h\x1b[0 q\x1b[?1l\x1b>\x1b[?1036l\x1b[?1036r"));
 }
 
-constexpr std::string_view kStyleQuery = "\x1bP$q q\x1b\\";
+constexpr std::string_view kStyleQuery = "\x1bP$q q\x1b\\\x1b[c";
 
 // The query goes out only where the answer can be read (keys from this
 // terminal) and the program will change the style (Ss).
@@ -629,21 +629,25 @@ TEST(TerminalDisplay, AsksForTheUsersCursorStyleOnlyWhereItCanBeUsed) {
 }
 
 // The style the terminal reported is what the end, and the usual look, put
-// back; without a valid answer DECSCUSR 0 stays.
+// back; without a valid answer DECSCUSR 0 stays. The device attributes,
+// answered last, end the wait for answers.
 TEST(TerminalDisplay, GivesBackTheStyleTheTerminalReported) {
   struct ReplyCase {
     std::string_view reply;
     std::string_view reset;
-    bool still_due;
   };
-  for (auto [reply, reset, still_due] :
-       {ReplyCase{"1$r3 q", "\x1b[3 q", false}, ReplyCase{"1$r6 q", "\x1b[6 q", false},
-        ReplyCase{"0$r", "\x1b[0 q", false}, ReplyCase{"1$rx q", "\x1b[0 q", false},
-        ReplyCase{"1$r123 q", "\x1b[0 q", false}, ReplyCase{"1$r0;1m", "\x1b[0 q", true}}) {
-    SCOPED_TRACE(std::string(reply));
+  for (auto [reply, reset] :
+       {ReplyCase{"\x1bP1$r3 q\x1b\\", "\x1b[3 q"}, ReplyCase{"\x1bP1$r6 q\x1b\\", "\x1b[6 q"},
+        ReplyCase{"\x1bP0$r\x1b\\", "\x1b[0 q"}, ReplyCase{"\x1bP1$rx q\x1b\\", "\x1b[0 q"},
+        ReplyCase{"\x1bP1$r123 q\x1b\\", "\x1b[0 q"}, ReplyCase{"\x1bP1$r0;1m\x1b\\", "\x1b[0 q"},
+        ReplyCase{"", "\x1b[0 q"}}) {
+    SCOPED_TRACE(::testing::PrintToString(reply));
     DisplayOnPty pty("xterm-256color", 25, 80, "UTF-8", true);
     pty.display()->take_reply(reply);
-    EXPECT_EQ(pty.display()->reply_due().has_value(), still_due);
+    EXPECT_TRUE(pty.display()->reply_due().has_value());
+    pty.display()->take_reply("\x1b[?64;1;22c");
+    EXPECT_FALSE(pty.display()->reply_due().has_value());
+    pty.display()->take_reply("\x1bP1$r5 q\x1b\\");  // no more asked for
     pty.present(blank_grid(), {6, 1, CursorLook::underline});
     pty.present(blank_grid(), {6, 1, CursorLook::usual});
     EXPECT_TRUE(pty.output().ends_with(std::string(reset))) << "the usual look";

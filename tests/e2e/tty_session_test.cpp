@@ -114,7 +114,7 @@ TEST(TtySession, CrashSignalsRestoreTheTerminalAndStillKill) {
     EXPECT_TRUE(run.screen().cursor().visible);
   }
   // The style the terminal reported is the one given back.
-  PtyRun run([] { return crash_with(SIGSEGV, "1$r3 q"); });
+  PtyRun run([] { return crash_with(SIGSEGV, "\x1bP1$r3 q\x1b\\"); });
   ASSERT_TRUE(run.wait_for_exit().has_value());
   EXPECT_TRUE(run.output().ends_with("\x1b[?25h\x1b[3 q\x1b[?1l\x1b>\x1b[?1036l\x1b[?1036r"));
 }
