@@ -2,9 +2,9 @@
 // ESC O final (SS3) or a string of their own; the xterm modifier parameter
 // (";2" Shift, ";3" Alt, ";5" Ctrl ...) folds the modifiers in. Alt with a
 // plain key is ESC followed at once by that key. Typed characters come in
-// the terminal's character set and become their code page 437 byte. A
-// terminal's reply to a query (ESC P ... ESC \) comes among the keys and is
-// taken out whole.
+// the terminal's character set and become their code page 437 byte. The
+// terminal's replies to queries (ESC P ... ESC \, ESC [ ? ... c) come among
+// the keys and are taken out whole.
 #include "platform/key_decoder.h"
 
 #include <algorithm>
@@ -460,8 +460,8 @@ bool KeyDecoder::drop_rest_of_string() {
 void KeyDecoder::discard_keys() {
   decode_pending(false);
   ready_.clear();
-  bool in_string = pending_.size() >= 2 && byte_at(pending_, 0) == kEsc && pending_[1] == 'P';
-  if (!in_string) pending_.clear();
+  std::string_view held = pending_;
+  if (!held.starts_with("\033P") && !held.starts_with("\033[?")) pending_.clear();
   dropping_run_ = false;
 }
 

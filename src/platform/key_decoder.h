@@ -65,8 +65,8 @@ class KeyDecoder {
   // When held bytes settle; nothing when no partial sequence is held.
   std::optional<Clock::time_point> settle_time() const;
   bool holds_bytes() const { return !pending_.empty() || !ready_.empty(); }
-  // Drops the keys that came so far. A control string that has begun is
-  // kept, so the rest of it is not typed when it comes.
+  // Drops the keys that came so far. A reply that has begun is kept, so
+  // the rest of it is not typed when it comes.
   void discard_keys();
   // The terminal's replies go to `handler`, whole, as they are decoded
   // among the keys.

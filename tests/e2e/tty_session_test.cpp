@@ -113,8 +113,10 @@ TEST(TtySession, CrashSignalsRestoreTheTerminalAndStillKill) {
         "\x1b(B\x1b[m\x1b[?12l\x1b[?25h\x1b[0 q\x1b[?1l\x1b>\x1b[?1036l\x1b[?1036r"));
     EXPECT_TRUE(run.screen().cursor().visible);
   }
-  // The style the terminal reported is the one given back.
-  PtyRun run([] { return crash_with(SIGSEGV, "\x1bP1$r3 q\x1b\\"); });
+  // The style the terminal reported is the one given back. The answer is
+  // the test's own: the emulator's could come after the crash gave the
+  // modes back, and be echoed.
+  PtyRun run([] { return crash_with(SIGSEGV, "\x1bP1$r3 q\x1b\\"); }, {.answers = false});
   ASSERT_TRUE(run.wait_for_exit().has_value());
   EXPECT_TRUE(run.output().ends_with("\x1b[?25h\x1b[3 q\x1b[?1l\x1b>\x1b[?1036l\x1b[?1036r"));
 }
