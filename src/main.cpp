@@ -9,6 +9,7 @@
 #include <exception>
 #include <memory>
 #include <optional>
+#include <string_view>
 #include <vector>
 
 #include "command_line.h"
@@ -43,27 +44,37 @@ bool run_program_to_end(console::Console& console) {
   return true;
 }
 
+// The terminal's replies can be read only where keys come from it.
 std::unique_ptr<platform::TerminalDisplay> open_terminal_display(
-    const platform::TtySession* session, const std::optional<platform::Terminfo>& terminfo) {
+    const platform::TtySession* session, const platform::StandardStreams& streams,
+    const std::optional<platform::Terminfo>& terminfo) {
   if (session == nullptr || !terminfo) return nullptr;
-  return platform::TerminalDisplay::open(session->fd(), *terminfo);
+  return platform::TerminalDisplay::open(session->fd(), *terminfo,
+                                         {.reads_replies = streams.stdin_is_console()});
 }
 
-// Keys come from the terminal when standard input is the console, else as
-// the bytes of standard input. The terminal types text in the character set
-// it shows.
-std::unique_ptr<platform::KeySource> open_keyboard(
+// Keys from the terminal (when standard input is the console), which types
+// text in the character set it shows and sends its replies among the keys.
+std::unique_ptr<platform::TerminalKeySource> open_terminal_keys(
     const platform::TtySession* session, const platform::StandardStreams& streams,
-    const platform::TerminalDisplay* terminal, const std::optional<platform::Terminfo>& terminfo) {
-  if (session && streams.stdin_is_console())
-    return std::make_unique<platform::TerminalKeySource>(
-        session->fd(),
-        terminfo ? platform::terminfo_key_strings(*terminfo)
-                 : std::vector<platform::TerminalKeyString>{},
-        platform::kMaxEscTimeout,
-        terminal ? terminal->charset()
-                 : platform::Charset::for_codeset(platform::locale_codeset()));
-  return std::make_unique<platform::ByteKeySource>(STDIN_FILENO);
+    platform::TerminalDisplay* terminal, const std::optional<platform::Terminfo>& terminfo) {
+  if (!session || !streams.stdin_is_console()) return nullptr;
+  auto keys = std::make_unique<platform::TerminalKeySource>(
+      session->fd(),
+      terminfo ? platform::terminfo_key_strings(*terminfo)
+               : std::vector<platform::TerminalKeyString>{},
+      platform::kMaxEscTimeout,
+      terminal ? terminal->charset() : platform::Charset::for_codeset(platform::locale_codeset()));
+  if (terminal)
+    keys->on_terminal_reply([terminal](std::string_view r) { terminal->take_reply(r); });
+  return keys;
+}
+
+// An answer still due when the program ends is read here, before the
+// terminal echoes it to the shell.
+void await_terminal_reply(platform::TerminalKeySource* keys, platform::TerminalDisplay* terminal) {
+  if (!keys || !terminal || !terminal->reply_due()) return;
+  keys->await_reply([terminal] { return !terminal->reply_due(); }, *terminal->reply_due());
 }
 
 // Keys typed at a terminal that cannot show the screen would be typed
@@ -88,7 +99,7 @@ int main(int argc, char** argv) {
       streams.stdin_is_console() ? platform::TtyKeys::taken : platform::TtyKeys::left_alone);
   std::optional<platform::Terminfo> terminfo;
   if (session) terminfo = platform::Terminfo::describe(nullptr, session->fd());
-  auto terminal = open_terminal_display(session.get(), terminfo);
+  auto terminal = open_terminal_display(session.get(), streams, terminfo);
   platform::MemoryDisplay model_only;
   platform::Display& display = terminal ? static_cast<platform::Display&>(*terminal) : model_only;
 
@@ -97,11 +108,15 @@ int main(int argc, char** argv) {
     report_blind_terminal();
     return 1;
   }
-  auto keyboard = open_keyboard(session.get(), streams, terminal.get(), terminfo);
+  auto terminal_keys = open_terminal_keys(session.get(), streams, terminal.get(), terminfo);
+  platform::ByteKeySource stdin_keys(STDIN_FILENO);
+  platform::KeySource& keyboard =
+      terminal_keys ? static_cast<platform::KeySource&>(*terminal_keys) : stdin_keys;
   platform::PosixFileHost files;
-  console::Console console({display, *keyboard, files, streams});
+  console::Console console({display, keyboard, files, streams});
 
   bool orderly = run_program_to_end(console);
+  await_terminal_reply(terminal_keys.get(), terminal.get());
   if (terminal) terminal->finish();
   if (session) session->restore();
   // Only after the terminal is back can a word about it be read.

@@ -2,7 +2,9 @@
 // ESC O final (SS3) or a string of their own; the xterm modifier parameter
 // (";2" Shift, ";3" Alt, ";5" Ctrl ...) folds the modifiers in. Alt with a
 // plain key is ESC followed at once by that key. Typed characters come in
-// the terminal's character set and become their code page 437 byte.
+// the terminal's character set and become their code page 437 byte. The
+// terminal's replies to queries (ESC P ... ESC \, ESC [ ? ... c) come among
+// the keys and are taken out whole.
 #include "platform/key_decoder.h"
 
 #include <algorithm>
@@ -16,6 +18,8 @@ namespace {
 
 constexpr std::uint8_t kEsc = 0x1B;
 constexpr std::size_t kMaxSequence = 32;  // longer runs are garbage, not keys
+// The replies asked for are a dozen bytes; a longer string is garbage.
+constexpr std::size_t kMaxControlString = 128;
 constexpr PcKey kEscKey{0x1B, 0x01};
 constexpr PcKey kBackspaceKey{0x08, 0x0E};
 constexpr PcKey kCtrl2Key{0x00, 0x03};  // the PC key that types NUL
@@ -133,6 +137,7 @@ Match no_key(DecodeStatus status, std::size_t length) {
 Match not_a_key(std::size_t length) { return no_key(DecodeStatus::not_a_key, length); }
 Match partial() { return no_key(DecodeStatus::partial, 0); }
 Match overrun(std::size_t length) { return no_key(DecodeStatus::overrun, length); }
+Match reply(std::size_t length) { return no_key(DecodeStatus::reply, length); }
 
 // A sequence cut short: wait for the rest, or once settled drop it.
 Match unfinished(std::size_t length, bool settled) {
@@ -243,6 +248,17 @@ Match decode_tilde(const std::vector<int>& params, std::size_t length) {
   return not_a_key(length);  // bracketed-paste marks and the like
 }
 
+// ESC [ ? params c : the terminal's device attributes, its answer to DA1;
+// xterm's list of them is longer than any key.
+std::optional<Match> device_attributes(std::string_view bytes, bool settled) {
+  if (byte_at(bytes, 2) != '?') return std::nullopt;
+  auto frame = frame_sequence(bytes, 3);
+  if (!frame && bytes.size() < kMaxControlString) return unfinished(bytes.size(), settled);
+  if (!frame || frame->final_at >= kMaxControlString || bytes[frame->final_at] != 'c')
+    return std::nullopt;
+  return reply(frame->final_at + 1);
+}
+
 // ESC [ ... : CSI from xterm, tmux, PuTTY and the Linux console.
 Match decode_csi(std::string_view bytes, bool settled) {
   if (bytes.size() == 2) {
@@ -257,6 +273,7 @@ Match decode_csi(std::string_view bytes, bool settled) {
       return named(4, static_cast<KeyName>(int(KeyName::f1) + (final_byte - 'A')), 0);
     return not_a_key(4);
   }
+  if (auto attributes = device_attributes(bytes, settled)) return *attributes;
   Match answer;
   auto run = take_run(bytes, settled, answer);
   if (!run) return answer;
@@ -291,6 +308,25 @@ Match decode_ss3(std::string_view bytes, bool settled) {
   return not_a_key(length);
 }
 
+// ESC P body ESC \ : a device control string, as a terminal answers a query
+// (DECRQSS). Its body is printable ASCII; any other byte cancels it, and an
+// ESC that does not end it begins the next key. ESC P with nothing after it
+// is Alt-P.
+Match decode_control_string(std::string_view bytes, bool settled) {
+  Match alt_p = complete(2, *alt_pc_key('P'));
+  std::size_t scanned = std::min(bytes.size(), kMaxControlString);
+  for (std::size_t i = 2; i < scanned; ++i) {
+    std::uint8_t byte = byte_at(bytes, i);
+    if (byte == kEsc && i + 1 < bytes.size() && bytes[i + 1] == '\\') return reply(i + 2);
+    if (byte == kEsc && i + 1 == bytes.size()) break;  // the end may be on its way
+    if (byte < 0x20 || byte > 0x7E) return i == 2 ? alt_p : not_a_key(i);
+  }
+  if (bytes.size() >= kMaxControlString)
+    return no_key(DecodeStatus::string_overrun, kMaxControlString);
+  if (bytes.size() == 2 && settled) return alt_p;
+  return unfinished(bytes.size(), settled);
+}
+
 // The terminal's own strings: the longest one that starts `bytes`, or
 // partial while `bytes` could still grow into one.
 std::optional<Match> match_terminal_key(std::string_view bytes,
@@ -319,6 +355,7 @@ std::optional<Match> decode_sequence(std::string_view bytes,
   std::uint8_t second = byte_at(bytes, 1);
   if (second == '[') return decode_csi(bytes, settled);
   if (second == 'O') return decode_ss3(bytes, settled);
+  if (second == 'P') return decode_control_string(bytes, settled);
   return std::nullopt;
 }
 
@@ -347,6 +384,8 @@ Match decode_escape(std::string_view bytes, const std::vector<TerminalKeyString>
     // ESC before a whole sequence is Alt with that key (PuTTY, rxvt);
     // otherwise the first ESC is the Esc key on its own.
     if (bytes.size() == 2) return settled ? complete(1, kEscKey) : partial();
+    // Before a control string (or Alt-P) the ESC is the Esc key.
+    if (byte_at(bytes, 2) == 'P') return complete(1, kEscKey);
     auto inner = decode_sequence(bytes.substr(1), keys, settled);
     if (!inner) return complete(1, kEscKey);
     return add_alt(*inner);
@@ -381,8 +420,12 @@ KeyDecoder::KeyDecoder(std::vector<TerminalKeyString> terminal_keys,
 void KeyDecoder::feed(std::string_view bytes, Clock::time_point now) {
   if (bytes.empty()) return;
   // Bytes held past the timeout settle before the new ones join them: an Esc
-  // pressed a while before a letter is not Alt with that letter.
-  if (now - last_input_ >= esc_timeout_) decode_pending(true);
+  // pressed a while before a letter is not Alt with that letter. After a
+  // pause, what comes is no longer part of an overlong string.
+  if (now - last_input_ >= esc_timeout_) {
+    decode_pending(true);
+    dropping_string_ = false;
+  }
   pending_.append(bytes);
   last_input_ = now;
 }
@@ -390,12 +433,36 @@ void KeyDecoder::feed(std::string_view bytes, Clock::time_point now) {
 void KeyDecoder::decode_pending(bool settled) {
   while (!pending_.empty()) {
     if (dropping_run_ && (drop_rest_of_run() || pending_.empty())) return;
+    if (dropping_string_ && (drop_rest_of_string() || pending_.empty())) return;
     Decoded decoded = decode_key(pending_, terminal_keys_, charset_, settled);
     if (decoded.status == DecodeStatus::partial) return;
+    std::string reply;
+    if (decoded.status == DecodeStatus::reply) reply = pending_.substr(0, decoded.length);
     pending_.erase(0, std::max<std::size_t>(decoded.length, 1));
     if (decoded.status == DecodeStatus::complete) ready_.push_back(decoded.key);
+    if (decoded.status == DecodeStatus::reply && reply_handler_) reply_handler_(reply);
     dropping_run_ = decoded.status == DecodeStatus::overrun;
+    dropping_string_ = decoded.status == DecodeStatus::string_overrun;
   }
+}
+
+bool KeyDecoder::drop_rest_of_string() {
+  std::size_t end = 0;
+  while (end < pending_.size() && byte_at(pending_, end) >= 0x20) ++end;
+  bool goes_on = end == pending_.size();
+  bool ends_here =
+      end + 1 < pending_.size() && byte_at(pending_, end) == kEsc && pending_[end + 1] == '\\';
+  pending_.erase(0, ends_here ? end + 2 : end);
+  dropping_string_ = goes_on;
+  return goes_on;
+}
+
+void KeyDecoder::discard_keys() {
+  decode_pending(false);
+  ready_.clear();
+  std::string_view held = pending_;
+  if (!held.starts_with("\033P") && !held.starts_with("\033[?")) pending_.clear();
+  dropping_run_ = false;
 }
 
 bool KeyDecoder::drop_rest_of_run() {

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -30,7 +31,11 @@ inline constexpr std::chrono::milliseconds kMaxEscTimeout{50};
 
 // `overrun`: not a key, and too long to be one; what follows of the same
 // run (parameter bytes up to a final byte) is dropped too as it comes.
-enum class DecodeStatus { complete, partial, not_a_key, overrun };
+// `reply`: no key but the terminal's answer to a query, bytes [0, length):
+// a control string (ESC P ... ESC \) or its device attributes (ESC [ ? ... c).
+// `string_overrun`: a control string too long to be a reply; it is dropped,
+// and what follows of it too, up to its end or a pause in the input.
+enum class DecodeStatus { complete, partial, not_a_key, overrun, reply, string_overrun };
 
 struct Decoded {
   DecodeStatus status = DecodeStatus::not_a_key;
@@ -60,10 +65,13 @@ class KeyDecoder {
   // When held bytes settle; nothing when no partial sequence is held.
   std::optional<Clock::time_point> settle_time() const;
   bool holds_bytes() const { return !pending_.empty() || !ready_.empty(); }
-  void clear() {
-    pending_.clear();
-    ready_.clear();
-    dropping_run_ = false;
+  // Drops the keys that came so far. A reply that has begun is kept, so
+  // the rest of it is not typed when it comes.
+  void discard_keys();
+  // The terminal's replies go to `handler`, whole, as they are decoded
+  // among the keys.
+  void on_reply(std::function<void(std::string_view reply)> handler) {
+    reply_handler_ = std::move(handler);
   }
 
  private:
@@ -71,6 +79,8 @@ class KeyDecoder {
   void decode_pending(bool settled);
   // Drops the rest of an overlong run; true while it may still go on.
   bool drop_rest_of_run();
+  // Drops the rest of an overlong control string; true while it may still go on.
+  bool drop_rest_of_string();
 
   std::vector<TerminalKeyString> terminal_keys_;
   std::chrono::milliseconds esc_timeout_;
@@ -79,6 +89,8 @@ class KeyDecoder {
   std::deque<PcKey> ready_;
   Clock::time_point last_input_{};
   bool dropping_run_ = false;
+  bool dropping_string_ = false;
+  std::function<void(std::string_view)> reply_handler_;
 };
 
 }  // namespace vorna::platform

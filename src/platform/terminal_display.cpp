@@ -53,6 +53,17 @@ constexpr std::array<int, 16> kPcBrightness{0,  19,  100, 119, 51,  70,  101, 17
 // left out.
 constexpr int kLeastRows = kScreenRows - 1;
 
+// DECRQSS for DECSCUSR: the terminal's cursor style now. One that knows it
+// answers ESC P 1 $ r Ps SP q ESC \; others answer ESC P 0 $ r ESC \ or
+// nothing. The device attributes request after it is answered by every
+// terminal, and last: its answer says no other is to come.
+constexpr std::string_view kCursorStyleQuery = "\033P$q q\033\\\033[c";
+constexpr std::string_view kCursorStyleAnswer = "\033P1$r";
+constexpr std::string_view kStringEnd = "\033\\";
+constexpr std::string_view kAttributesAnswer = "\033[?";
+// How long after the query the end waits at most for the answers.
+constexpr auto kReplyWait = std::chrono::milliseconds(200);
+
 // Glyphs that show nothing on a blank background.
 bool shows_nothing(std::uint8_t glyph) { return glyph == 0x20 || glyph == 0x00 || glyph == 0xFF; }
 
@@ -124,7 +135,9 @@ TerminalDisplay::TerminalDisplay(int fd, Terminfo terminfo, TerminalOptions opti
       terminfo_(std::move(terminfo)),
       caps_(read_capabilities(terminfo_)),
       charset_(terminal_charset(options.codeset, terminfo_)),
-      line_drawing_fallback_(charset_.kind() == Charset::Kind::other) {
+      line_drawing_fallback_(charset_.kind() == Charset::Kind::other),
+      reads_replies_(options.reads_replies),
+      users_cursor_(caps_.default_cursor) {
   query_size();
   // The line discipline adds the CR itself where it maps NL to CR NL.
   termios modes{};
@@ -210,7 +223,9 @@ DisplayStart TerminalDisplay::start() {
     // Some terminals offer line drawing only after enacs has named the set.
     std::string setup = caps_.smkx + (line_drawing_fallback_ ? caps_.enacs : std::string()) +
                         caps_.alt_as_escape_on;
-    send(setup);
+    bool asks = reads_replies_ && !(caps_.underline_cursor.empty() && caps_.block_cursor.empty());
+    send(setup + std::string(asks ? kCursorStyleQuery : ""));
+    if (asks) reply_due_ = std::chrono::steady_clock::now() + kReplyWait;
     arm_crash_restore_output(fd_, reset_sequence());
     arm_resume_output(fd_, setup);  // sent again when continued after a stop
   }
@@ -273,11 +288,6 @@ CellGrid TerminalDisplay::compose_view(const CellGrid& cells) const {
   return view;
 }
 
-// The notice is shown in reverse video of the terminal's own colours.
-bool TerminalDisplay::in_notice(int row, int) const {
-  return too_small() && row == std::min(rows_, kScreenRows);
-}
-
 void TerminalDisplay::bell() {
   if (!finished_) send(caps_.bel);
 }
@@ -294,14 +304,31 @@ void TerminalDisplay::finish() noexcept {
   arm_crash_restore_output(fd_, {});
 }
 
+void TerminalDisplay::take_reply(std::string_view reply) {
+  if (!reply_due_) return;
+  if (reply.starts_with(kAttributesAnswer) && reply.ends_with('c')) reply_due_.reset();
+  if (!reply.starts_with(kCursorStyleAnswer) || !reply.ends_with(kStringEnd)) return;
+  std::string_view style = reply.substr(kCursorStyleAnswer.size());
+  style.remove_suffix(kStringEnd.size());
+  if (!style.ends_with(" q")) return;
+  style.remove_suffix(2);
+  bool number =
+      !style.empty() && style.size() <= 2 &&
+      std::all_of(style.begin(), style.end(), [](char c) { return c >= '0' && c <= '9'; });
+  if (!number) return;  // no style known: DECSCUSR 0 stays
+  std::string sent = terminfo_.format("Ss", std::stoi(std::string(style)));
+  if (sent.empty()) return;
+  users_cursor_ = std::move(sent);
+  if (!finished_) arm_crash_restore_output(fd_, reset_sequence());
+}
+
 // The state the shell expects, as one string; also what a crash sends.
 std::string TerminalDisplay::reset_sequence() const {
   std::string out;
   if (line_drawing_fallback_) out += caps_.rmacs;
   out += caps_.sgr0;
   out += caps_.cnorm;
-  // DECSCUSR 0 is the style the user configured, not a fixed shape.
-  if (style_changed_) out += caps_.default_cursor;
+  if (style_changed_) out += users_cursor_;
   if (started_) out += caps_.rmkx + caps_.alt_as_escape_off;
   return out;
 }
@@ -348,8 +375,6 @@ int TerminalDisplay::commonest_background(const CellGrid& view) const {
 TerminalDisplay::Look TerminalDisplay::look_at(const CellGrid& view, int row, int column) const {
   Cell cell = cell_at(view, row, column);
   Look look{cell.glyph, pen_for(cell.attribute)};
-  if (in_notice(row, column))
-    look.pen = caps_.reverse.empty() ? pen_for(0x70) : Pen{.reverse = true};
   if (cell.glyph == 0x20 || cell.glyph == 0x00) {
     look.glyph = 0x20;
     look.pen.fg = -1;
@@ -513,25 +538,25 @@ void TerminalDisplay::set_look(std::string& out, CursorLook look) {
       break;
     case CursorLook::underline:
       out += caps_.cnorm + caps_.underline_cursor;
-      note_style_change(!caps_.underline_cursor.empty());
+      if (!caps_.underline_cursor.empty()) note_style_change();
       break;
     case CursorLook::half_block:
       out += caps_.cnorm + caps_.block_cursor;
-      note_style_change(!caps_.block_cursor.empty());
+      if (!caps_.block_cursor.empty()) note_style_change();
       break;
     case CursorLook::usual:
       out += caps_.cnorm;
-      if (style_changed_) out += caps_.default_cursor;
-      note_style_change(false);
+      if (style_changed_) out += users_cursor_;
       break;
   }
 }
 
-// Whether the terminal's cursor style is now the program's; a crash then has
-// the user's style to put back.
-void TerminalDisplay::note_style_change(bool changed) {
-  if (changed == style_changed_) return;
-  style_changed_ = changed;
+// The program set a cursor style: every ending, a crash too, puts the user's
+// back, even after the usual look did, since cnorm may carry a blink switch
+// (xterm's ?12l) that only the style after it undoes.
+void TerminalDisplay::note_style_change() {
+  if (style_changed_) return;
+  style_changed_ = true;
   arm_crash_restore_output(fd_, reset_sequence());
 }
 

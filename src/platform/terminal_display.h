@@ -7,6 +7,7 @@
 #pragma once
 
 #include <array>
+#include <chrono>
 #include <cstddef>
 #include <memory>
 #include <optional>
@@ -24,6 +25,10 @@ struct TerminalOptions {
   // The terminal's character set as a locale names it; nullptr: the host's
   // locale. A PC-ANSI description shows code page 437 whatever it says.
   const char* codeset = nullptr;
+  // Keys come from this terminal in raw mode, so its answer to a query can
+  // be read (and is never echoed): the start asks for the user's cursor
+  // style where the program will change it.
+  bool reads_replies = false;
 };
 
 class TerminalDisplay final : public Display {
@@ -47,6 +52,13 @@ class TerminalDisplay final : public Display {
   // cursor, attributes off, the terminal's own cursor style when the program
   // changed it, keypad and Alt keys back. Runs once, never throws.
   void finish() noexcept;
+
+  // A reply the terminal sent among the keys: the answer to the cursor
+  // style query gives the style the end puts back.
+  void take_reply(std::string_view reply);
+  // While answers to the query are still due: until when they are waited
+  // for at the end, so none reaches the shell. Nothing otherwise.
+  std::optional<std::chrono::steady_clock::time_point> reply_due() const { return reply_due_; }
 
   // Every byte written to the terminal so far.
   std::size_t bytes_sent() const { return bytes_sent_; }
@@ -96,7 +108,6 @@ class TerminalDisplay final : public Display {
   bool too_small() const;
   int first_model_row(const CellGrid& cells, const CursorView& cursor) const;
   CellGrid compose_view(const CellGrid& cells) const;
-  bool in_notice(int row, int column) const;
   void begin_full_redraw(std::string& out, const CellGrid& view);
   int commonest_background(const CellGrid& view) const;
   Look look_at(const CellGrid& view, int row, int column) const;
@@ -108,7 +119,7 @@ class TerminalDisplay final : public Display {
   std::string gap_cells(int row, int column);
   void place_cursor(std::string& out, const CursorView& cursor);
   void set_look(std::string& out, CursorLook look);
-  void note_style_change(bool changed);
+  void note_style_change();
   void set_pen(std::string& out, Pen want);
   void set_blank_pen(std::string& out, Pen blank);
   bool shows_blank(Pen blank) const;
@@ -141,6 +152,11 @@ class TerminalDisplay final : public Display {
   bool in_line_drawing_ = false;
   std::optional<CursorLook> look_;
   bool style_changed_ = false;  // a cursor style was sent since the start
+  bool reads_replies_;
+  // What puts the user's cursor style back: the style the terminal reported,
+  // else DECSCUSR 0, which is the configured style on most terminals.
+  std::string users_cursor_;
+  std::optional<std::chrono::steady_clock::time_point> reply_due_;
   std::optional<CursorView> last_cursor_;
 
   bool started_ = false;

@@ -1,6 +1,5 @@
 #include "platform/terminal_key_source.h"
 
-#include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -151,11 +150,27 @@ std::optional<PcKey> TerminalKeySource::take_key(milliseconds wait) {
   }
 }
 
+bool TerminalKeySource::read_waiting() {
+  if (ended_ || wait_for_input(fd_, milliseconds(0)) != InputWait::ready) return false;
+  return read_some(milliseconds(0));
+}
+
+// Read rather than flushed: a reply the terminal sent among the keys is
+// kept. A bound, so a writer that never stops cannot hold the program.
 void TerminalKeySource::discard_waiting() {
-  tcflush(fd_, TCIFLUSH);
-  // A descriptor that is not a terminal (a test's pipe) is drained instead.
-  while (read_some(milliseconds(0)) && decoder_.holds_bytes()) decoder_.clear();
-  decoder_.clear();
+  constexpr int kMostReads = 256;
+  for (int reads = 0; reads < kMostReads && read_waiting(); ++reads) decoder_.discard_keys();
+  decoder_.discard_keys();
+}
+
+void TerminalKeySource::await_reply(const std::function<bool()>& answered,
+                                    Clock::time_point until) {
+  for (;;) {
+    decoder_.discard_keys();
+    auto now = Clock::now();
+    if (answered() || now >= until || ended_) return;
+    read_some(std::chrono::ceil<milliseconds>(until - now));
+  }
 }
 
 }  // namespace vorna::platform

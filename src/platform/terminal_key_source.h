@@ -4,6 +4,8 @@
 // shell and the continue after it are handled at the wait.
 #pragma once
 
+#include <functional>
+#include <string_view>
 #include <vector>
 
 #include "platform/key_decoder.h"
@@ -27,11 +29,22 @@ class TerminalKeySource final : public KeySource {
   bool stop_requested() const override;
   void discard_waiting() override;
 
+  // The terminal's replies to queries go to `handler` as they come among
+  // the keys.
+  void on_terminal_reply(std::function<void(std::string_view reply)> handler) {
+    decoder_.on_reply(std::move(handler));
+  }
+  // At the end, for a reply still due: reads until `answered` holds or
+  // `until` passes; keys read meanwhile are dropped.
+  void await_reply(const std::function<bool()>& answered, KeyDecoder::Clock::time_point until);
+
  private:
   // Waits at most `timeout` (kWaitForever: without end) for bytes and feeds
   // what came; false when the wait was cut short by a signal or the
   // terminal is gone.
   bool read_some(std::chrono::milliseconds timeout);
+  // Reads what is waiting already; false when nothing was.
+  bool read_waiting();
   std::chrono::milliseconds next_timeout(std::optional<KeyDecoder::Clock::time_point> deadline,
                                          KeyDecoder::Clock::time_point now) const;
 

@@ -4,13 +4,13 @@
 
 namespace vorna::e2e {
 
-std::optional<ChildTerminal> open_child_terminal() {
+std::optional<ChildTerminal> open_child_terminal(platform::TerminalOptions options) {
   platform::install_signal_handlers();
   auto session = platform::TtySession::open();
   if (!session) return std::nullopt;
   auto terminfo = platform::Terminfo::describe(nullptr, session->fd());
   if (!terminfo) return std::nullopt;
-  auto display = platform::TerminalDisplay::open(session->fd(), *terminfo);
+  auto display = platform::TerminalDisplay::open(session->fd(), *terminfo, options);
   if (!display) return std::nullopt;
   return ChildTerminal{std::move(session), std::move(*terminfo), std::move(display)};
 }

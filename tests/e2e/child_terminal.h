@@ -20,6 +20,6 @@ struct ChildTerminal {
 
 // Nothing without a controlling terminal or a description that can place
 // the cursor.
-std::optional<ChildTerminal> open_child_terminal();
+std::optional<ChildTerminal> open_child_terminal(platform::TerminalOptions options = {});
 
 }  // namespace vorna::e2e

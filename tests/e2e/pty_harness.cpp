@@ -102,7 +102,8 @@ std::chrono::milliseconds left_until(Clock::time_point deadline) {
 
 }  // namespace
 
-PtyRun::PtyRun(PtyOptions options) : screen_(options.rows, options.columns), shows_(options.shows) {
+PtyRun::PtyRun(PtyOptions options)
+    : screen_(options.rows, options.columns), shows_(options.shows), answers_(options.answers) {
   std::vector<std::string> env = child_environment(options);
   std::vector<char*> envp;
   for (auto& entry : env) envp.push_back(entry.data());
@@ -121,7 +122,7 @@ PtyRun::PtyRun(PtyOptions options) : screen_(options.rows, options.columns), sho
 }
 
 PtyRun::PtyRun(const std::function<int()>& body, PtyOptions options)
-    : screen_(options.rows, options.columns), shows_(options.shows) {
+    : screen_(options.rows, options.columns), shows_(options.shows), answers_(options.answers) {
   start(
       [&] {
         if (options.term.empty())
@@ -145,6 +146,8 @@ void PtyRun::start(const std::function<void()>& exec_child, const PtyOptions& op
   set_cloexec(master_);
   set_cloexec(slave_);
   tcgetattr(slave_, &modes_before_);
+  screen_.feed(options.terminal_setup);
+  screen_.take_replies();
 
   int pipe_fds[2] = {-1, -1};
   if (options.stdin_bytes && pipe2(pipe_fds, O_CLOEXEC) != 0)
@@ -205,6 +208,8 @@ bool PtyRun::pump(std::chrono::milliseconds wait) {
   std::string_view chunk(buffer, static_cast<std::size_t>(n));
   received_.append(chunk);
   screen_.feed(as_utf8(chunk, shows_));
+  std::string replies = screen_.take_replies();
+  if (answers_) send(replies);
   return true;
 }
 

@@ -63,6 +63,12 @@ struct PtyOptions {
   // The character set the emulated terminal shows: "UTF-8", or a single-byte
   // set ("ISO-8859-1", "IBM437") whose bytes are decoded before the emulator.
   std::string shows = "UTF-8";
+  // The terminal answers the program's queries (libvterm's answers, written
+  // back into the pty as a terminal would); false: a terminal that never does.
+  bool answers = true;
+  // Bytes the terminal is given before the program starts: the user's own
+  // settings (a cursor style, say).
+  std::string terminal_setup = {};
 };
 
 struct ExitStatus {
@@ -120,6 +126,7 @@ class PtyRun {
 
   TerminalEmulator screen_;
   std::string shows_;
+  bool answers_;
   int master_ = -1;
   int slave_ = -1;  // held open so the modes outlive the child
   pid_t pid_ = -1;

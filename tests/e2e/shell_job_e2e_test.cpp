@@ -129,7 +129,9 @@ void stop_and_continue(PtyRun& run, int stop_signal, std::string_view modes_foun
 
 TEST(ShellJobE2e, SuspendGivesTheTerminalBackAndResumeRedrawsAll) {
   JobScene setup;
-  PtyRun run([] { return run_as_job(false); }, {.directory = setup.dir.path()});
+  // The user's style, a blinking underline, against the editor's steady one.
+  PtyRun run([] { return run_as_job(false); },
+             {.directory = setup.dir.path(), .terminal_setup = "\x1b[3 q"});
   ASSERT_TRUE(run.wait_for_text(6, "1-> "));
   run.send("Half a li");
   ASSERT_TRUE(run.wait_for_text(6, "1-> Half a li"));
@@ -139,6 +141,8 @@ TEST(ShellJobE2e, SuspendGivesTheTerminalBackAndResumeRedrawsAll) {
   }));
   EXPECT_TRUE(screen_holds(run.screen(), "modes given back]"));
   EXPECT_TRUE(run.screen().cursor().visible);
+  EXPECT_EQ(run.screen().cursor().shape, 2);
+  EXPECT_TRUE(run.screen().cursor().blinks) << "the user's style while stopped";
   // The display's reset (keypad mode off, among others) came before the shell's words.
   auto note_at = run.output().find("[stopped by");
   EXPECT_NE(run.output().rfind("\x1b[?1l\x1b>", note_at), std::string::npos);
@@ -151,6 +155,7 @@ TEST(ShellJobE2e, SuspendGivesTheTerminalBackAndResumeRedrawsAll) {
   EXPECT_EQ(run.screen().cursor().row, 6);
   EXPECT_EQ(run.screen().cursor().column, 14);
   EXPECT_TRUE(run.screen().cursor().visible);  // the editor's cursor, shown again
+  EXPECT_FALSE(run.screen().cursor().blinks);
 
   // Enter is CR again: the line ends, the message goes out.
   run.send("ne\r\r");

@@ -32,7 +32,8 @@ using platform::CursorView;
 // full frame never blocks the display's write.
 class DisplayOnPty {
  public:
-  DisplayOnPty(const char* term, int rows = 25, int columns = 80, const char* codeset = "UTF-8")
+  DisplayOnPty(const char* term, int rows = 25, int columns = 80, const char* codeset = "UTF-8",
+               bool reads_replies = false)
       : emulator_(rows, columns) {
     winsize size{};
     size.ws_row = static_cast<unsigned short>(rows);
@@ -44,7 +45,8 @@ class DisplayOnPty {
     tcgetattr(slave_, &modes);
     modes.c_oflag &= ~static_cast<tcflag_t>(OPOST);
     tcsetattr(slave_, TCSANOW, &modes);
-    display_ = platform::TerminalDisplay::open(slave_, {.term_type = term, .codeset = codeset});
+    display_ = platform::TerminalDisplay::open(
+        slave_, {.term_type = term, .codeset = codeset, .reads_replies = reads_replies});
     reader_ = std::thread([this] { read_master(); });
     if (display_) display_->start();
     settle();
@@ -437,7 +439,17 @@ TEST(TerminalDisplay, FallsBackWithoutUtf8) {
   }
 }
 
+// The notice is black on light grey as the screen's attributes map: its own
+// colours, not the terminal's reversed; reverse video without colours.
 TEST(TerminalDisplay, ShowsWhatFitsAndTheSizeNeededOnASmallTerminal) {
+  DisplayOnPty mono("xterm-mono", 10, 40);
+  mono.present(lettered_grid(), {20, 60, CursorLook::underline});
+  EXPECT_EQ(mono.screen().row_text(10), " vorna needs 80 x 24, has 40 x 10       ");
+  for (int column = 1; column <= 40; ++column) {
+    auto cell = mono.screen().cell(10, column);
+    ASSERT_TRUE(cell.reverse && cell.fg == -1 && cell.bg == -1) << column;
+  }
+
   DisplayOnPty pty("xterm-256color", 10, 40);
   auto cells = lettered_grid();
   pty.present(cells, {20, 60, CursorLook::underline});
@@ -445,7 +457,7 @@ TEST(TerminalDisplay, ShowsWhatFitsAndTheSizeNeededOnASmallTerminal) {
   EXPECT_EQ(pty.screen().row_text(10), " vorna needs 80 x 24, has 40 x 10       ");
   for (int column = 1; column <= 40; ++column) {
     auto cell = pty.screen().cell(10, column);
-    ASSERT_TRUE(cell.reverse && cell.fg == -1 && cell.bg == -1) << column;
+    ASSERT_TRUE(!cell.reverse && cell.fg_pc() == 0 && cell.bg_pc() == 7) << column;
   }
   EXPECT_EQ(pty.screen().cursor().row, 10);
   EXPECT_EQ(pty.screen().cursor().column, 40);
@@ -581,15 +593,69 @@ TEST(TerminalDisplay, GivesBackTheUsersCursorStyle) {
   }
 }
 
-// "usual" puts the user's style back at once; the end then has nothing to reset.
+// "usual" puts the user's style back at once; the end does again, after
+// the cnorm that may have switched its blinking off.
 TEST(TerminalDisplay, UsualLookIsTheUsersStyle) {
   DisplayOnPty pty("xterm-256color");
   pty.present(blank_grid(), {6, 1, CursorLook::underline});
   pty.present(blank_grid(), {6, 1, CursorLook::usual});
   EXPECT_TRUE(pty.output().ends_with("\x1b[?12l\x1b[?25h\x1b[0 q"));
-  auto before = pty.output().size();
   pty.display()->finish();
-  EXPECT_EQ(pty.output().find("\x1b[0 q", before), std::string::npos);
+  EXPECT_TRUE(
+      pty.output().ends_with("\x1b[?12l\x1b[?25h\x1b[0 q\x1b[?1l\x1b>\x1b[?1036l\x1b[?1036r"));
+}
+
+constexpr std::string_view kStyleQuery = "\x1bP$q q\x1b\\\x1b[c";
+
+// The query goes out only where the answer can be read (keys from this
+// terminal) and the program will change the style (Ss).
+TEST(TerminalDisplay, AsksForTheUsersCursorStyleOnlyWhereItCanBeUsed) {
+  struct AskCase {
+    const char* term;
+    bool reads_replies;
+    bool asks;
+  };
+  for (auto [term, reads_replies, asks] :
+       {AskCase{"xterm-256color", true, true}, AskCase{"no-such-terminal", true, true},
+        AskCase{"xterm-256color", false, false}, AskCase{"vt100", true, false},
+        AskCase{"xterm-mono", true, false}}) {
+    SCOPED_TRACE(std::string(term) + (reads_replies ? " reads" : ""));
+    DisplayOnPty pty(term, 25, 80, "UTF-8", reads_replies);
+    auto out = pty.output();
+    EXPECT_EQ(out.find(kStyleQuery) != std::string::npos, asks);
+    EXPECT_EQ(out.find(kStyleQuery), out.rfind(kStyleQuery)) << "asked once";
+    EXPECT_EQ(pty.display()->reply_due().has_value(), asks);
+  }
+}
+
+// The style the terminal reported is what the end, and the usual look, put
+// back; without a valid answer DECSCUSR 0 stays. The device attributes,
+// answered last, end the wait for answers.
+TEST(TerminalDisplay, GivesBackTheStyleTheTerminalReported) {
+  struct ReplyCase {
+    std::string_view reply;
+    std::string_view reset;
+  };
+  for (auto [reply, reset] :
+       {ReplyCase{"\x1bP1$r3 q\x1b\\", "\x1b[3 q"}, ReplyCase{"\x1bP1$r6 q\x1b\\", "\x1b[6 q"},
+        ReplyCase{"\x1bP0$r\x1b\\", "\x1b[0 q"}, ReplyCase{"\x1bP1$rx q\x1b\\", "\x1b[0 q"},
+        ReplyCase{"\x1bP1$r123 q\x1b\\", "\x1b[0 q"}, ReplyCase{"\x1bP1$r0;1m\x1b\\", "\x1b[0 q"},
+        ReplyCase{"", "\x1b[0 q"}}) {
+    SCOPED_TRACE(::testing::PrintToString(reply));
+    DisplayOnPty pty("xterm-256color", 25, 80, "UTF-8", true);
+    pty.display()->take_reply(reply);
+    EXPECT_TRUE(pty.display()->reply_due().has_value());
+    pty.display()->take_reply("\x1b[?64;1;22c");
+    EXPECT_FALSE(pty.display()->reply_due().has_value());
+    pty.display()->take_reply("\x1bP1$r5 q\x1b\\");  // no more asked for
+    pty.present(blank_grid(), {6, 1, CursorLook::underline});
+    pty.present(blank_grid(), {6, 1, CursorLook::usual});
+    EXPECT_TRUE(pty.output().ends_with(std::string(reset))) << "the usual look";
+    pty.present(blank_grid(), {6, 1, CursorLook::half_block});
+    pty.display()->finish();
+    auto out = pty.output();
+    EXPECT_NE(out.find(reset, out.rfind("\x1b[2 q") + 1), std::string::npos);
+  }
 }
 
 TEST(TerminalDisplay, BellIsSentAtOnce) {

@@ -3,16 +3,22 @@
 #include <vterm.h>
 
 #include <array>
+#include <utility>
 
 namespace vorna::e2e {
 namespace {
 
 int on_settermprop(VTermProp property, VTermValue* value, void* user) {
   auto* emulator = static_cast<TerminalEmulator*>(user);
-  int number = property == VTERM_PROP_CURSORVISIBLE ? value->boolean : value->number;
-  if (property == VTERM_PROP_CURSORVISIBLE || property == VTERM_PROP_CURSORSHAPE)
-    emulator->on_property(property, number);
+  bool flag = property == VTERM_PROP_CURSORVISIBLE || property == VTERM_PROP_CURSORBLINK;
+  int number = flag ? value->boolean : value->number;
+  if (flag || property == VTERM_PROP_CURSORSHAPE) emulator->on_property(property, number);
   return 1;
+}
+
+// What the terminal sends back: answers to the program's queries.
+void on_output(const char* bytes, size_t length, void* user) {
+  static_cast<TerminalEmulator*>(user)->on_output(std::string_view(bytes, length));
 }
 
 int on_bell(void* user) {
@@ -67,6 +73,7 @@ TerminalEmulator::TerminalEmulator(int rows, int columns)
   screen_ = vterm_obtain_screen(vterm_);
   vterm_screen_set_callbacks(screen_, &kCallbacks, this);
   vterm_screen_reset(screen_, 1);
+  vterm_output_set_callback(vterm_, vorna::e2e::on_output, this);
 }
 
 TerminalEmulator::~TerminalEmulator() { vterm_free(vterm_); }
@@ -94,7 +101,10 @@ void TerminalEmulator::set_default_background(int red, int green, int blue) {
 void TerminalEmulator::on_property(int property, int value) {
   if (property == VTERM_PROP_CURSORVISIBLE) cursor_visible_ = value != 0;
   if (property == VTERM_PROP_CURSORSHAPE) cursor_shape_ = value;
+  if (property == VTERM_PROP_CURSORBLINK) cursor_blinks_ = value != 0;
 }
+
+std::string TerminalEmulator::take_replies() { return std::exchange(replies_, {}); }
 
 ScreenCell TerminalEmulator::cell(int row, int column) const {
   VTermScreenCell raw{};
@@ -118,7 +128,7 @@ std::string TerminalEmulator::row_text(int row) const {
 ScreenCursor TerminalEmulator::cursor() const {
   VTermPos pos{};
   vterm_state_get_cursorpos(vterm_obtain_state(vterm_), &pos);
-  return {pos.row + 1, pos.col + 1, cursor_visible_, cursor_shape_};
+  return {pos.row + 1, pos.col + 1, cursor_visible_, cursor_shape_, cursor_blinks_};
 }
 
 }  // namespace vorna::e2e

@@ -1,5 +1,6 @@
 // A terminal emulator (libvterm) that tests feed with what a program wrote,
-// then read cell by cell: glyph, colours, bold, blink, and the cursor.
+// then read cell by cell: glyph, colours, bold, blink, and the cursor. What
+// it answers to queries (DECRQSS, say) is kept for the harness to send.
 #pragma once
 
 #include <string>
@@ -28,6 +29,7 @@ struct ScreenCursor {
   int column = 1;
   bool visible = true;
   int shape = 1;
+  bool blinks = true;
 };
 
 class TerminalEmulator {
@@ -48,12 +50,15 @@ class TerminalEmulator {
   std::string row_text(int row) const;
   ScreenCursor cursor() const;
   int bells() const { return bells_; }
+  // What the terminal sent back since the last call (answers to queries).
+  std::string take_replies();
   int rows() const { return rows_; }
   int columns() const { return columns_; }
 
   // Called back by libvterm.
   void on_property(int property, int value);
   void on_bell() { ++bells_; }
+  void on_output(std::string_view bytes) { replies_.append(bytes); }
 
  private:
   VTerm* vterm_;
@@ -62,7 +67,9 @@ class TerminalEmulator {
   int columns_;
   bool cursor_visible_ = true;
   int cursor_shape_ = 1;
+  bool cursor_blinks_ = true;
   int bells_ = 0;
+  std::string replies_;
 };
 
 // PC colour number of an ANSI colour index 0-15; -1 for anything else.

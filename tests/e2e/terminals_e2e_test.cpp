@@ -114,22 +114,81 @@ TEST(TerminalsE2e, ShowsTheLightBarInReverseVideoWithoutColours) {
   }
 }
 
-// Typing sets the underline cursor; the end gives back the terminal's own
-// style and switches Alt keys back.
-TEST(TerminalsE2e, GivesBackTheCursorStyleAndAltKeys) {
+// Typing sets the underline cursor; the end gives back the user's own
+// style, as the terminal reported it (DECSCUSR 0 where it did not), and
+// switches Alt keys back. The answer is never typed.
+TEST(TerminalsE2e, GivesBackTheUsersCursorStyleAndAltKeys) {
+  struct StyleCase {
+    std::string_view users;  // the style the user configured
+    bool answers;
+    std::string_view reset;
+    int shape;  // 1 block, 2 underline, 3 bar
+    bool blinks;
+  };
+  for (auto [users, answers, reset, shape, blinks] :
+       {StyleCase{"\x1b[3 q", true, "\x1b[3 q", 2, true},
+        StyleCase{"\x1b[6 q", true, "\x1b[6 q", 3, false},
+        StyleCase{"\x1b[3 q", false, "\x1b[0 q", 1, true}}) {
+    SCOPED_TRACE(::testing::PrintToString(users) + (answers ? " answered" : " unanswered"));
+    TempDir dir;
+    configure(dir);
+    PtyRun run({.directory = dir.path(),
+                .term = "xterm",
+                .answers = answers,
+                .terminal_setup = std::string(users)});
+    ASSERT_TRUE(at_first_prompt(run));
+    run.send("ok");
+    ASSERT_TRUE(run.wait_for_text(6, "1-> ok "));
+    EXPECT_EQ(run.screen().cursor().column, 7) << "nothing but the keys typed";
+    EXPECT_NE(run.output().find("\x1bP$q q\x1b\\"), std::string::npos);
+    EXPECT_NE(run.output().find("\x1b[?1036h"), std::string::npos);
+    EXPECT_NE(run.output().find("\x1b[4 q"), std::string::npos);
+    run.send(keys::kEsc);  // erases the line
+    ASSERT_TRUE(at_first_prompt(run));
+    leave_from_first_prompt(run);
+    const auto& out = run.output();
+    auto reset_at = out.rfind(reset);
+    ASSERT_NE(reset_at, std::string::npos);
+    EXPECT_GT(reset_at, out.rfind("\x1b[4 q"));
+    EXPECT_GT(out.rfind("\x1b[?1036l"), out.rfind("\x1b[?1036h"));
+    EXPECT_EQ(run.screen().cursor().shape, shape);
+    EXPECT_EQ(run.screen().cursor().blinks, blinks);
+  }
+}
+
+// The answer may come among typed keys, and cut across reads: it is taken
+// out whole, the keys around it are typed, and its style is given back.
+TEST(TerminalsE2e, AnAnswerAmongTypedKeysIsNoText) {
+  for (bool cut : {false, true}) {
+    SCOPED_TRACE(cut ? "cut" : "whole");
+    TempDir dir;
+    configure(dir);
+    PtyRun run({.directory = dir.path(), .answers = false});
+    ASSERT_TRUE(at_first_prompt(run));
+    if (cut) {
+      run.send("ab\x1bP1$r");
+      run.send("5 q\x1b\\cd");
+    } else {
+      run.send("ab\x1bP1$r5 q\x1b\\cd");
+    }
+    ASSERT_TRUE(run.wait_for_text(6, "1-> abcd "));
+    EXPECT_EQ(run.screen().cursor().column, 9);
+    run.send(keys::kEsc);  // erases the line
+    ASSERT_TRUE(at_first_prompt(run));
+    leave_from_first_prompt(run);
+    EXPECT_GT(run.output().rfind("\x1b[5 q"), run.output().rfind("\x1b[4 q"));
+  }
+}
+
+// With keys from standard input the terminal keeps its own modes and would
+// echo an answer: nothing is asked.
+TEST(TerminalsE2e, AsksNothingWithKeysFromStandardInput) {
   TempDir dir;
   configure(dir);
-  PtyRun run({.directory = dir.path(), .term = "xterm"});
-  ASSERT_TRUE(at_first_prompt(run));
-  EXPECT_NE(run.output().find("\x1b[?1036h"), std::string::npos);
-  EXPECT_NE(run.output().find("\x1b[4 q"), std::string::npos);
-  leave_from_first_prompt(run);
-  const auto& out = run.output();
-  auto reset = out.rfind("\x1b[0 q");
-  ASSERT_NE(reset, std::string::npos);
-  EXPECT_GT(reset, out.rfind("\x1b[4 q"));
-  EXPECT_GT(out.rfind("\x1b[?1036l"), out.rfind("\x1b[?1036h"));
-  EXPECT_EQ(out.find("\x1b[2 q"), std::string::npos) << "no fixed block at the end";
+  PtyRun run({.directory = dir.path(), .stdin_bytes = "\r\x1b"});
+  auto status = run.wait_for_exit();
+  ASSERT_TRUE(status && status->exited);
+  EXPECT_EQ(run.output().find("\x1bP"), std::string::npos);
 }
 
 TEST(TerminalsE2e, SendsNoCursorStyleOrAltModeTheTerminalLacks) {
@@ -140,6 +199,7 @@ TEST(TerminalsE2e, SendsNoCursorStyleOrAltModeTheTerminalLacks) {
   leave_from_first_prompt(run);
   EXPECT_FALSE(sets_a_cursor_style(run.output()));
   EXPECT_EQ(run.output().find("\x1b[?1036"), std::string::npos);
+  EXPECT_EQ(run.output().find("\x1bP"), std::string::npos) << "no query for a style it cannot set";
 }
 
 // 80 x 24: the label line of Ctrl-T takes the last row and the screen shows
@@ -171,14 +231,17 @@ TEST(TerminalsE2e, SaysWhichSizeItNeedsOnASmallTerminal) {
   configure(dir);
   PtyRun run({.directory = dir.path(), .rows = 20, .columns = 60});
   ASSERT_TRUE(run.wait_for_text(20, " vorna needs 80 x 24, has 60 x 20 "));
-  EXPECT_TRUE(run.screen().cell(20, 1).reverse);
+  // Black on light grey, in colours of its own: it stands out on a dark
+  // terminal as on a light one.
+  EXPECT_EQ(run.screen().cell(20, 1).fg_pc(), 0);
+  EXPECT_EQ(run.screen().cell(20, 1).bg_pc(), 7);
   EXPECT_TRUE(run.screen().row_text(4).starts_with("Enter your Message"));
   run.resize(25, 80);
   ASSERT_TRUE(run.wait_until([](const TerminalEmulator& s) {
     return s.row_text(25) == std::string(80, ' ') && s.row_text(20) == std::string(80, ' ') &&
            s.row_text(3).ends_with("┘ ");
   }));
-  EXPECT_FALSE(run.screen().cell(20, 1).reverse);
+  EXPECT_NE(run.screen().cell(20, 1).bg_pc(), 7);
   run.resize(20, 60);
   ASSERT_TRUE(run.wait_for_text(20, " vorna needs 80 x 24, has 60 x 20 "));
   run.resize(25, 80);

@@ -84,12 +84,14 @@ TEST(TtySession, StopSignalsAreRecordedForAnOrderlyEnd) {
 
 // A crash with the terminal raw and the keypad switched: the handler puts
 // the modes back, resets the display state, and the signal still kills.
-int crash_with(int signal_number) {
+// `reply`: what the terminal answered to the cursor style query.
+int crash_with(int signal_number, std::string_view reply = {}) {
   rlimit no_core{0, 0};
   setrlimit(RLIMIT_CORE, &no_core);
-  auto terminal = open_child_terminal();
+  auto terminal = open_child_terminal({.reads_replies = !reply.empty()});
   if (!terminal) return 3;
   terminal->display->start();
+  if (!reply.empty()) terminal->display->take_reply(reply);
   platform::CellGrid cells;
   cells.fill({'X', 0x9E});
   terminal->display->present(cells, {1, 1, platform::CursorLook::underline});
@@ -111,6 +113,12 @@ TEST(TtySession, CrashSignalsRestoreTheTerminalAndStillKill) {
         "\x1b(B\x1b[m\x1b[?12l\x1b[?25h\x1b[0 q\x1b[?1l\x1b>\x1b[?1036l\x1b[?1036r"));
     EXPECT_TRUE(run.screen().cursor().visible);
   }
+  // The style the terminal reported is the one given back. The answer is
+  // the test's own: the emulator's could come after the crash gave the
+  // modes back, and be echoed.
+  PtyRun run([] { return crash_with(SIGSEGV, "\x1bP1$r3 q\x1b\\"); }, {.answers = false});
+  ASSERT_TRUE(run.wait_for_exit().has_value());
+  EXPECT_TRUE(run.output().ends_with("\x1b[?25h\x1b[3 q\x1b[?1l\x1b>\x1b[?1036l\x1b[?1036r"));
 }
 
 }  // namespace

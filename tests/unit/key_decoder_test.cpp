@@ -317,5 +317,104 @@ TEST(KeyDecoder, OverlongOrMalformedRunsInOneReadAreDroppedToTheirFinalByte) {
   }
 }
 
+// The keys and the replies the decoder makes of `pieces`, each fed
+// `gap` after the one before, the Esc timeout crossed at the end.
+struct Taken {
+  std::vector<PcKey> keys;
+  std::vector<std::string> strings;
+};
+Taken take_all(const std::vector<std::string>& pieces, std::chrono::milliseconds gap = 1ms) {
+  KeyDecoder decoder({}, 50ms);
+  Taken taken;
+  decoder.on_reply([&](std::string_view reply) { taken.strings.emplace_back(reply); });
+  auto t = Clock::now();
+  for (const auto& piece : pieces) {
+    decoder.feed(piece, t);
+    while (auto key = decoder.take(t)) taken.keys.push_back(*key);
+    t += gap;
+  }
+  while (auto key = decoder.take(t + 50ms)) taken.keys.push_back(*key);
+  return taken;
+}
+
+// A terminal's answer (ESC P ... ESC \, ESC [ ? ... c) is taken out whole
+// and handed on; never a key, wherever it comes among them. ESC P on its
+// own is Alt-P.
+TEST(KeyDecoder, RepliesAreTakenOutOfTheKeys) {
+  struct StringCase {
+    std::vector<std::string> pieces;
+    std::vector<PcKey> keys;
+    std::vector<std::string> strings;
+  };
+  const PcKey a{'a', 0x1E}, b{'b', 0x30}, esc{0x1B, 0x01}, alt_p = ext(0x19);
+  for (const auto& [pieces, keys, strings] : std::initializer_list<StringCase>{
+           {{"a\033P1$r2 q\033\\b"}, {a, b}, {"\033P1$r2 q\033\\"}},
+           {{"\033P0$r\033\\\033[?62;22c"}, {}, {"\033P0$r\033\\", "\033[?62;22c"}},
+           {{"a\033P1$", "r2 q\033", "\\b"}, {a, b}, {"\033P1$r2 q\033\\"}},
+           {{"\033[?1;", "2cb"}, {b}, {"\033[?1;2c"}},
+           {{"\033[?64;1;2;6;9;15;16;", "17;18;21;22;28c"},
+            {},
+            {"\033[?64;1;2;6;9;15;16;17;18;21;22;28c"}},
+           {{"\033\033P1$r4 q\033\\"}, {esc}, {"\033P1$r4 q\033\\"}},
+           {{"\033P"}, {alt_p}, {}},
+           {{"\033P\x03"}, {alt_p, {0x03, 0x2E}}, {}},  // Ctrl-C after Alt-P is kept
+           {{"\033P1$r\033[A"}, {grey(0x48)}, {}},      // cut off by the next sequence
+           {{"\033P1$r2"}, {}, {}},                     // never ended: dropped
+           {{"\033P\xC3\xA9"
+             "b"},
+            {alt_p, {0x82, 0}, b},
+            {}},  // Alt-P, then é typed
+       }) {
+    SCOPED_TRACE(::testing::PrintToString(pieces));
+    auto taken = take_all(pieces);
+    EXPECT_EQ(taken.keys, keys);
+    EXPECT_EQ(taken.strings, strings);
+  }
+}
+
+TEST(KeyDecoder, EverySplitOfAnAnswerAmongKeysIsTheSame) {
+  const std::string bytes = "x\033P1$r3 q\033\\y";
+  for (std::size_t cut = 1; cut < bytes.size(); ++cut) {
+    auto taken = take_all({bytes.substr(0, cut), bytes.substr(cut)}, 20ms);
+    EXPECT_EQ(taken.keys, (std::vector<PcKey>{{'x', 0x2D}, {'y', 0x15}})) << "cut at " << cut;
+    EXPECT_EQ(taken.strings, std::vector<std::string>{"\033P1$r3 q\033\\"}) << "cut at " << cut;
+  }
+}
+
+// An overlong string is garbage: it is dropped to its end, or to a pause in
+// the input, and held bytes never grow past the bound.
+TEST(KeyDecoder, AnOverlongControlStringIsDroppedNotHeld) {
+  auto taken = take_all({"\033P" + std::string(300, 'x'), std::string(100, 'y'), "\033\\z"});
+  EXPECT_EQ(taken.keys, (std::vector<PcKey>{{'z', 0x2C}}));
+  EXPECT_TRUE(taken.strings.empty());
+
+  taken = take_all({"\033P" + std::string(300, 'x'), "zz"}, 60ms);  // typed after a pause
+  EXPECT_EQ(taken.keys, (std::vector<PcKey>{{'z', 0x2C}, {'z', 0x2C}}));
+
+  KeyDecoder decoder({}, 50ms);
+  auto t = Clock::now();
+  decoder.feed("\033P" + std::string(300, 'x'), t);
+  EXPECT_EQ(decoder.take(t), std::nullopt);
+  EXPECT_FALSE(decoder.holds_bytes());
+}
+
+// Discarding typed-ahead keys keeps an answer that has begun, so its rest
+// is not typed.
+TEST(KeyDecoder, DiscardKeepsAnAnswerThatHasBegun) {
+  KeyDecoder decoder({}, 50ms);
+  std::vector<std::string> strings;
+  decoder.on_reply([&](std::string_view reply) { strings.emplace_back(reply); });
+  auto t = Clock::now();
+  decoder.feed("ab\033P1$", t);
+  decoder.discard_keys();
+  decoder.feed("r2 q\033\\c", t + 1ms);
+  EXPECT_EQ(decoder.take(t + 1ms), (PcKey{'c', 0x2E}));
+  EXPECT_EQ(decoder.take(t + 60ms), std::nullopt);
+  EXPECT_EQ(strings, std::vector<std::string>{"\033P1$r2 q\033\\"});
+  decoder.feed("de\033[", t + 70ms);
+  decoder.discard_keys();
+  EXPECT_FALSE(decoder.holds_bytes());
+}
+
 }  // namespace
 }  // namespace vorna::platform

@@ -10,8 +10,10 @@
 #include <functional>
 #include <future>
 #include <memory>
+#include <string>
 #include <string_view>
 #include <thread>
+#include <vector>
 
 #include "platform/byte_key_source.h"
 #include "platform/signals.h"
@@ -188,6 +190,33 @@ TEST(KeyWaitWithoutTimer, EndsWithAKeyOrASignal) {
     EXPECT_EQ(keys->take_key(kWaitForever), std::nullopt);
     EXPECT_TRUE(take_resize_signal());
   }
+}
+
+// Replies come among the keys and go to their handler, a discard keeps
+// them, and the end waits for one still due (dropping keys) until it
+// comes or its time is up.
+TEST(TerminalKeySource, HandsOnRepliesAndAwaitsOneStillDue) {
+  Pipe p;
+  TerminalKeySource keys(p.fds[0], {});
+  std::vector<std::string> replies;
+  keys.on_terminal_reply([&](std::string_view reply) { replies.emplace_back(reply); });
+  p.send("a\033P1$r4 q\033\\b");
+  keys.discard_waiting();
+  EXPECT_EQ(replies, std::vector<std::string>{"\033P1$r4 q\033\\"});
+  EXPECT_EQ(keys.take_key(0ms), std::nullopt);
+
+  p.send("x\033[?6");
+  {
+    Later answered(p, 30ms, [&p] { p.send("2c"); });
+    keys.await_reply([&] { return replies.size() == 2; }, KeyDecoder::Clock::now() + 5s);
+  }
+  ASSERT_EQ(replies.size(), 2u);
+  EXPECT_EQ(replies[1], "\033[?62c");
+  EXPECT_EQ(keys.take_key(0ms), std::nullopt) << "keys read meanwhile are dropped";
+
+  auto until = KeyDecoder::Clock::now() + 40ms;
+  keys.await_reply([] { return false; }, until);
+  EXPECT_GE(KeyDecoder::Clock::now(), until);
 }
 
 TEST(ByteKeySource, BytesAreTheirKeysAndNulIsNoBreak) {
