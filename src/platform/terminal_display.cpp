@@ -87,12 +87,19 @@ std::string joined_sgr(const std::vector<std::string>& pieces) {
       for (const auto& p : pieces) all += p;
       return all;
     }
-    others += piece.substr(0, start) + piece.substr(end + 1);
-    std::string own = piece.substr(start + 2, end - start - 2);
-    params += (joined++ > 0 ? ";" : "") + (own.empty() ? std::string("0") : own);
+    // Appended piece by piece: gcc 12 misreads these operator+ chains as
+    // overlapping copies.
+    others.append(piece, 0, start).append(piece, end + 1);
+    if (joined++ > 0) params += ';';
+    const std::size_t own = end - start - 2;
+    if (own == 0)
+      params += '0';
+    else
+      params.append(piece, start + 2, own);
   }
   if (joined == 0) return others;
-  return others + "\033[" + params + "m";
+  others.append("\033[").append(params).append(1, 'm');
+  return others;
 }
 
 // Terminals that take xterm's private modes beyond the VT100's.
@@ -499,7 +506,7 @@ void TerminalDisplay::move_to(std::string& out, int row, int column, bool fill_g
   if (row == at_row_) consider(terminfo_.format("hpa", column - 1));
   if (column == 1 && row == at_row_) consider("\r");
   bool next_row = (at_row_ > 0 && row == at_row_ + 1) || (wrap_row_ > 0 && row == wrap_row_ + 1);
-  if (column == 1 && next_row) consider(newline_);
+  if (column == 1 && next_row) consider(std::string(newline_));
   if (fill_gaps && row == at_row_ && column > at_column_) consider(gap_cells(row, column));
   out += move;
   at_row_ = row;
