@@ -318,8 +318,10 @@ Match decode_control_string(std::string_view bytes, bool settled) {
   for (std::size_t i = 2; i < scanned; ++i) {
     std::uint8_t byte = byte_at(bytes, i);
     if (byte == kEsc && i + 1 < bytes.size() && bytes[i + 1] == '\\') return reply(i + 2);
-    if (byte == kEsc && i + 1 == bytes.size()) break;  // the end may be on its way
-    if (byte < 0x20 || byte > 0x7E) return i == 2 ? alt_p : not_a_key(i);
+    const Match cancelled = i == 2 ? alt_p : not_a_key(i);
+    // The end may be on its way; settled, the ESC begins the next key.
+    if (byte == kEsc && i + 1 == bytes.size()) return settled ? cancelled : partial();
+    if (byte < 0x20 || byte > 0x7E) return cancelled;
   }
   if (bytes.size() >= kMaxControlString)
     return no_key(DecodeStatus::string_overrun, kMaxControlString);

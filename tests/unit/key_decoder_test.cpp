@@ -398,6 +398,16 @@ TEST(KeyDecoder, AnOverlongControlStringIsDroppedNotHeld) {
   EXPECT_FALSE(decoder.holds_bytes());
 }
 
+// A string cancelled by an ESC that lands on the length bound: the ESC
+// begins the next key however the reads cut the bytes.
+TEST(KeyDecoder, AStringCancelledAtItsBoundLeavesTheNextKey) {
+  const std::string bytes = "\033P" + std::string(125, 'x') + "\033q";
+  for (std::size_t cut = 1; cut < bytes.size(); ++cut) {
+    auto taken = take_all({bytes.substr(0, cut), bytes.substr(cut)});
+    EXPECT_EQ(taken.keys, (std::vector<PcKey>{{0, 0x10}})) << "cut at " << cut;  // Alt-Q
+  }
+}
+
 // Discarding typed-ahead keys keeps an answer that has begun, so its rest
 // is not typed.
 TEST(KeyDecoder, DiscardKeepsAnAnswerThatHasBegun) {
