@@ -16,10 +16,9 @@ constexpr auto kPauseBeforeKeyWait = std::chrono::milliseconds(250);
 
 // The report's key wait: drop what was typed, take one key, show nothing.
 void wait_for_any_key(Console& console) {
-  auto& keyboard = console.host.keyboard;
-  console.keys.held.reset();
-  keyboard.discard_waiting();
+  discard_waiting_keys(console);
   present_screen(console);
+  auto& keyboard = console.host.keyboard;
   while (!keyboard.ended() && !keyboard.stop_requested()) {
     if (keyboard.take_key(platform::kWaitForever)) return;
     present_screen(console);  // woken by a resize or a continue: draw again
