@@ -7,7 +7,7 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <vector>
+#include <span>
 
 #include "platform/cp437.h"
 #include "platform/locale_codeset.h"
@@ -64,6 +64,12 @@ constexpr std::string_view kAttributesAnswer = "\033[?";
 // How long after the query the end waits at most for the answers.
 constexpr auto kReplyWait = std::chrono::milliseconds(200);
 
+// Row `row` of two grids holds the same cells.
+bool same_row(const CellGrid& a, const CellGrid& b, int row) {
+  auto first = static_cast<std::ptrdiff_t>((row - 1) * kScreenColumns);
+  return std::equal(a.begin() + first, a.begin() + first + kScreenColumns, b.begin() + first);
+}
+
 // Glyphs that show nothing on a blank background.
 bool shows_nothing(std::uint8_t glyph) { return glyph == 0x20 || glyph == 0x00 || glyph == 0xFF; }
 
@@ -71,35 +77,33 @@ bool shows_nothing(std::uint8_t glyph) { return glyph == 0x20 || glyph == 0x00 |
 // bold and the reset go out as one sequence. Anything else a capability
 // carries (a character set switch) goes first. A capability of another form
 // keeps the pieces apart.
-std::string joined_sgr(const std::vector<std::string>& pieces) {
+void append_joined_sgr(std::string& out, std::span<const std::string_view> pieces) {
   std::string others;
   std::string params;
   int joined = 0;
-  for (const auto& piece : pieces) {
+  for (std::string_view piece : pieces) {
     auto start = piece.find("\033[");
-    auto end = start == std::string::npos ? start : piece.find('m', start);
-    bool plain = end != std::string::npos &&
+    auto end = start == std::string_view::npos ? start : piece.find('m', start);
+    bool plain = end != std::string_view::npos &&
                  std::all_of(piece.begin() + static_cast<std::ptrdiff_t>(start + 2),
                              piece.begin() + static_cast<std::ptrdiff_t>(end),
                              [](char c) { return (c >= '0' && c <= '9') || c == ';'; });
-    if (!plain || piece.find("\033[", end) != std::string::npos) {
-      std::string all;
-      for (const auto& p : pieces) all += p;
-      return all;
+    if (!plain || piece.find("\033[", end) != std::string_view::npos) {
+      for (std::string_view p : pieces) out += p;
+      return;
     }
-    // Appended piece by piece: gcc 12 misreads these operator+ chains as
-    // overlapping copies.
-    others.append(piece, 0, start).append(piece, end + 1);
+    others += piece.substr(0, start);
+    others += piece.substr(end + 1);
     if (joined++ > 0) params += ';';
-    const std::size_t own = end - start - 2;
-    if (own == 0)
+    std::string_view own = piece.substr(start + 2, end - start - 2);
+    if (own.empty())
       params += '0';
     else
-      params.append(piece, start + 2, own);
+      params += own;
   }
-  if (joined == 0) return others;
-  others.append("\033[").append(params).append(1, 'm');
-  return others;
+  out += others;
+  if (joined == 0) return;
+  out.append("\033[").append(params).append(1, 'm');
 }
 
 // Terminals that take xterm's private modes beyond the VT100's.
@@ -145,6 +149,8 @@ TerminalDisplay::TerminalDisplay(int fd, Terminfo terminfo, TerminalOptions opti
       line_drawing_fallback_(charset_.kind() == Charset::Kind::other),
       reads_replies_(options.reads_replies),
       users_cursor_(caps_.default_cursor) {
+  for (std::size_t attribute = 0; attribute < pens_.size(); ++attribute)
+    pens_[attribute] = pen_for(static_cast<std::uint8_t>(attribute));
   query_size();
   // The line discipline adds the CR itself where it maps NL to CR NL.
   termios modes{};
@@ -347,20 +353,23 @@ std::string TerminalDisplay::reset_sequence() const {
 // keeps its own colours outside the screen.
 void TerminalDisplay::begin_full_redraw(std::string& out, const CellGrid& view) {
   leave_line_drawing(out);
-  std::vector<std::string> reset{caps_.sgr0};
+  std::array<std::string_view, 2> reset{caps_.sgr0};
+  std::size_t pieces = 1;
   pen_ = Pen{};
   if (caps_.sgr0.empty()) pen_.reset();
   Look cleared{0x20, Pen{}};
   if (caps_.erases_in_colour && pen_ && columns_ <= kScreenColumns && rows_ <= kScreenRows) {
     cleared.pen.bg = commonest_background(view);
-    if (cleared.pen.bg >= 0) reset.push_back(caps_.setab[static_cast<std::size_t>(cleared.pen.bg)]);
+    if (cleared.pen.bg >= 0)
+      reset[pieces++] = caps_.setab[static_cast<std::size_t>(cleared.pen.bg)];
     pen_->bg = cleared.pen.bg;
   }
-  out += joined_sgr(reset);
+  append_joined_sgr(out, std::span(reset).first(pieces));
   out += caps_.clear;
   // Without clear nothing shown is known: every cell differs from this.
   if (caps_.clear.empty()) cleared = Look{0x00, Pen{.fg = -2}};
   shown_.fill(cleared);
+  drawn_.reset();
   // clear also homes the cursor, but a move costs little and trusts less.
   at_row_ = at_column_ = 0;
   wrap_row_ = 0;
@@ -370,7 +379,7 @@ void TerminalDisplay::begin_full_redraw(std::string& out, const CellGrid& view) 
 int TerminalDisplay::commonest_background(const CellGrid& view) const {
   std::array<int, 8> count{};
   for (const auto& cell : view) {
-    int bg = pen_for(cell.attribute).bg;
+    int bg = pens_[cell.attribute].bg;
     if (bg >= 0) ++count[static_cast<std::size_t>(bg)];
   }
   auto most = std::max_element(count.begin(), count.end());
@@ -381,7 +390,7 @@ int TerminalDisplay::commonest_background(const CellGrid& view) const {
 // bold and blink cannot be seen.
 TerminalDisplay::Look TerminalDisplay::look_at(const CellGrid& view, int row, int column) const {
   Cell cell = cell_at(view, row, column);
-  Look look{cell.glyph, pen_for(cell.attribute)};
+  Look look{cell.glyph, pens_[cell.attribute]};
   if (cell.glyph == 0x20 || cell.glyph == 0x00) {
     look.glyph = 0x20;
     look.pen.fg = -1;
@@ -398,6 +407,7 @@ void TerminalDisplay::draw_cells(std::string& out, const CellGrid& view) {
   int rows = std::min(rows_, kScreenRows);
   int columns = std::min(columns_, kScreenColumns);
   for (int row = 1; row <= rows; ++row) {
+    if (drawn_ && same_row(*drawn_, view, row)) continue;
     for (int column = 1; column <= columns;) {
       Look want = look_at(view, row, column);
       if (shown_at(row, column) == want) {
@@ -420,6 +430,7 @@ void TerminalDisplay::draw_cells(std::string& out, const CellGrid& view) {
       ++column;
     }
   }
+  drawn_ = view;
 }
 
 // Erases the run of like blanks from `column` where that is shorter than
@@ -499,15 +510,22 @@ void TerminalDisplay::draw_cell(std::string& out, int row, int column, std::uint
 // or, across a short gap on the row, the gap's own cells written again.
 void TerminalDisplay::move_to(std::string& out, int row, int column, bool fill_gaps) {
   if (row == at_row_ && column == at_column_) return;
-  std::string move = terminfo_.format("cup", row - 1, column - 1);
-  auto consider = [&move](std::string other) {
-    if (!other.empty() && other.size() < move.size()) move = std::move(other);
+  std::string move;
+  // On a tie the address wins, then the column address, then the first found.
+  auto consider = [&move](std::string other, bool wins_ties = false) {
+    bool shorter =
+        move.empty() || other.size() < move.size() || (wins_ties && other.size() == move.size());
+    if (!other.empty() && shorter) move = std::move(other);
   };
-  if (row == at_row_) consider(terminfo_.format("hpa", column - 1));
   if (column == 1 && row == at_row_) consider("\r");
   bool next_row = (at_row_ > 0 && row == at_row_ + 1) || (wrap_row_ > 0 && row == wrap_row_ + 1);
   if (column == 1 && next_row) consider(std::string(newline_));
   if (fill_gaps && row == at_row_ && column > at_column_) consider(gap_cells(row, column));
+  // Nothing is shorter than one byte: the addresses need not be worked out.
+  if (move.size() != 1) {
+    if (row == at_row_) consider(terminfo_.format("hpa", column - 1), true);
+    consider(terminfo_.format("cup", row - 1, column - 1), true);
+  }
   out += move;
   at_row_ = row;
   at_column_ = column;
@@ -590,7 +608,8 @@ TerminalDisplay::Pen TerminalDisplay::pen_for(std::uint8_t attribute) const {
 
 void TerminalDisplay::set_pen(std::string& out, Pen want) {
   if (pen_ == want) return;
-  std::vector<std::string> pieces;
+  std::array<std::string_view, 6> pieces;
+  std::size_t count = 0;
   // Bold, blink, reverse and a colour can only be switched off by switching
   // everything off.
   if (!pen_ || (pen_->bold && !want.bold) || (pen_->blink && !want.blink) ||
@@ -598,17 +617,17 @@ void TerminalDisplay::set_pen(std::string& out, Pen want) {
       (pen_->bg >= 0 && want.bg < 0)) {
     if (caps_.sgr0.empty()) return;
     leave_line_drawing(out);
-    pieces.push_back(caps_.sgr0);
+    pieces[count++] = caps_.sgr0;
     pen_ = Pen{};
   }
-  if (want.bold && !pen_->bold) pieces.push_back(caps_.bold);
-  if (want.blink && !pen_->blink) pieces.push_back(caps_.blink);
-  if (want.reverse && !pen_->reverse) pieces.push_back(caps_.reverse);
+  if (want.bold && !pen_->bold) pieces[count++] = caps_.bold;
+  if (want.blink && !pen_->blink) pieces[count++] = caps_.blink;
+  if (want.reverse && !pen_->reverse) pieces[count++] = caps_.reverse;
   if (want.fg != pen_->fg && want.fg >= 0)
-    pieces.push_back(caps_.setaf[static_cast<std::size_t>(want.fg)]);
+    pieces[count++] = caps_.setaf[static_cast<std::size_t>(want.fg)];
   if (want.bg != pen_->bg && want.bg >= 0)
-    pieces.push_back(caps_.setab[static_cast<std::size_t>(want.bg)]);
-  out += joined_sgr(pieces);
+    pieces[count++] = caps_.setab[static_cast<std::size_t>(want.bg)];
+  append_joined_sgr(out, std::span(pieces).first(count));
   pen_ = want;
 }
 

@@ -134,6 +134,7 @@ class TerminalDisplay final : public Display {
   int fd_;
   Terminfo terminfo_;
   Capabilities caps_;
+  std::array<Pen, 256> pens_;  // each PC attribute's pen, worked out once
   Charset charset_;
   bool line_drawing_fallback_;  // box glyphs the charset lacks come from acsc
 
@@ -144,7 +145,10 @@ class TerminalDisplay final : public Display {
   int first_row_ = 1;
   std::array<Look, kScreenColumns * kScreenRows> shown_{};  // in the terminal's rows and columns
   bool shown_valid_ = false;  // false: the next present clears and draws all
-  int at_row_ = 0;            // the terminal's cursor; 0: not known
+  // The view the last present drew: a row that has not changed since is
+  // shown as it is and need not be compared cell by cell.
+  std::optional<CellGrid> drawn_;
+  int at_row_ = 0;  // the terminal's cursor; 0: not known
   int at_column_ = 0;
   int wrap_row_ = 0;  // the row whose last column was just written, where the wrap is held
   std::string_view newline_ = "\r\n";
