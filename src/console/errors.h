@@ -41,8 +41,8 @@ struct ProgramError {
   std::source_location where;  // the calling place of the failing operation
 };
 
-// Thrown by end_program and the other endings once the program is over; only
-// run_to_end catches it, for main and the tests.
+// Thrown by end_program and the other endings once the program is over, from
+// wherever it stands; only run_to_end catches it, for main and the tests.
 struct ProgramEnded {};
 
 // The fixed message of an error number; "Unprintable error" for unknown ones.

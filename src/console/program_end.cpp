@@ -33,8 +33,12 @@ void close_channels_quietly(Console& console) {
   }
 }
 
-[[noreturn]] void finish(Console& console) {
+void restore_if_used(Console& console) {
   if (console.screen.used) restore_console(console);
+}
+
+[[noreturn]] void finish(Console& console) {
+  restore_if_used(console);
   throw ProgramEnded{};
 }
 
@@ -69,17 +73,19 @@ void end_after_report(Console& console) {
   finish(console);
 }
 
-bool run_to_end(Console& console, const std::function<void(Console&)>& body) {
+void run_to_end(Console& console, const std::function<void(Console&)>& body) {
   try {
     try {
       body(console);
+      // Coming back is the usual end: no exception is thrown for it.
+      close_all_channels(console);
     } catch (const ProgramError& error) {
       report_fatal_error(console, error);
     }
   } catch (const ProgramEnded&) {
-    return true;
+    return;
   }
-  return false;
+  restore_if_used(console);
 }
 
 }  // namespace vorna::console

@@ -1,6 +1,7 @@
-// The program's endings: end_program, the fatal-error report, and the tail
-// the report shares with the break ending. Each ends in ProgramEnded, which
-// run_to_end catches; main turns that into exit status 0.
+// The program's endings: its last statement, end_program, the fatal-error
+// report, and the tail the report shares with the break ending. All but the
+// first end in ProgramEnded, which run_to_end catches; main turns each into
+// exit status 0.
 #pragma once
 
 #include <functional>
@@ -21,10 +22,10 @@ struct Console;
 // and output are both the console, restores the console and ends.
 [[noreturn]] void end_after_report(Console& console);
 
-// Runs `body` to one of the endings above: a ProgramError escaping it gets
-// the fatal-error report, and the ending is caught here. True when the
-// program ended, false when `body` came back. Anything outside the error
-// model passes through to the caller.
-bool run_to_end(Console& console, const std::function<void(Console&)>& body);
+// Runs `body` to one of the endings above, or to its end: `body` coming back
+// ends the program as end_program does. A ProgramError escaping it gets the
+// fatal-error report, and the ending is caught here. Anything outside the
+// error model passes through to the caller.
+void run_to_end(Console& console, const std::function<void(Console&)>& body);
 
 }  // namespace vorna::console

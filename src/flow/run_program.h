@@ -6,7 +6,8 @@ struct Console;
 
 namespace vorna::flow {
 
-// The program's own entry: runs each phase once and never returns.
-[[noreturn]] void run_program(console::Console& console);
+// The program's own entry: runs each phase once. It comes back once the
+// menu has sent the message or the sysop aborted; that is the program's end.
+void run_program(console::Console& console);
 
 }  // namespace vorna::flow

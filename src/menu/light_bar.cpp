@@ -4,11 +4,11 @@
 #include "menu/light_bar.h"
 
 #include <array>
+#include <optional>
 #include <string>
 
 #include "console/console.h"
 #include "console/key_reader.h"
-#include "console/program_end.h"
 #include "menu/menu_box.h"
 
 namespace vorna::menu {
@@ -52,20 +52,18 @@ void draw_entry(console::Console& console, const Bar& bar, int row, int fg, int 
   console::print_line(console, kEntryTexts[static_cast<std::size_t>(row - bar.first_row)]);
 }
 
-[[noreturn]] void choose(console::Console& console, int entry, const NodeSender& send_to_node) {
-  if (entry != kAbortEntry) send_to_node(entry + 1);
-  // Sending ends the program; should it ever come back, end here all the same.
-  console::end_program(console);
-}
-
-// Acts on one key code; returns the new row, or does not return at all.
-int act(console::Console& console, const Bar& bar, int row, int code,
-        const NodeSender& send_to_node) {
+// Acts on one key code; returns the new row, or nothing once an entry is
+// chosen: the node it names has the message then, the abort sends none.
+std::optional<int> act(const Bar& bar, int row, int code, const NodeSender& send_to_node) {
+  auto choose = [&](int entry) -> std::optional<int> {
+    if (entry != kAbortEntry) send_to_node(entry + 1);
+    return std::nullopt;
+  };
   for (const auto& [listed, action] : kKeyActions) {
     if (listed != code) continue;
     switch (action) {
       case Action::enter:
-        choose(console, row - bar.first_row, send_to_node);
+        return choose(row - bar.first_row);
       case Action::up:
         return row - 1;
       case Action::down:
@@ -75,13 +73,13 @@ int act(console::Console& console, const Bar& bar, int row, int code,
       case Action::first_entry:
         return bar.first_row;
       case Action::abort:
-        choose(console, kAbortEntry, send_to_node);
+        return choose(kAbortEntry);
       case Action::node_1:
-        choose(console, 0, send_to_node);
+        return choose(0);
       case Action::node_2:
-        choose(console, 1, send_to_node);
+        return choose(1);
       case Action::node_3:
-        choose(console, 2, send_to_node);
+        return choose(2);
     }
   }
   return row;
@@ -118,7 +116,9 @@ void select_destination(console::Console& console, const MenuLayout& layout,
     auto code = static_cast<unsigned char>(key.back());
     draw_entry(console, bar, row, bar.foreground, bar.background);
     bar_shown = false;
-    row = wrap(bar, act(console, bar, row, code, send_to_node));
+    auto next = act(bar, row, code, send_to_node);
+    if (!next) return;
+    row = wrap(bar, *next);
   }
 }
 

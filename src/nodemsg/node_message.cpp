@@ -7,7 +7,6 @@
 
 #include "console/console.h"
 #include "console/errors.h"
-#include "console/program_end.h"
 
 namespace vorna::nodemsg {
 namespace {
@@ -96,7 +95,8 @@ void write_node_message(console::Console& console, const Settings& settings,
     } catch (const std::bad_alloc&) {
       console::raise_error(console::kOutOfStringSpace);
     }
-    console::end_program(console);
+    // The message reaches the file here, in one write.
+    console::close_channel(console, kNodeChannel);
   } catch (...) {
     // Whatever failed, the node file must not keep a part of the message.
     console::abandon_channel(console, kNodeChannel);

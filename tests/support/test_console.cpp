@@ -13,8 +13,17 @@ TestConsole::TestConsole(platform::FileHost& files, TestConsoleOptions options)
   console::start_text_screen(console);
 }
 
+void TestConsole::run_to_end(const std::function<void(console::Console&)>& body) {
+  console::run_to_end(console, body);
+}
+
 bool TestConsole::runs_to_end(const std::function<void(console::Console&)>& body) {
-  return console::run_to_end(console, body);
+  bool came_back = false;
+  console::run_to_end(console, [&](console::Console& c) {
+    body(c);
+    came_back = true;
+  });
+  return !came_back;
 }
 
 std::string TestConsole::row_text(int row) const {

@@ -36,8 +36,10 @@ class TestConsole {
 
   console::Console& operator*() { return console; }
 
-  // Runs `body` through the program's own ending protocol, as main does:
-  // true when it ended the program, false when it returned.
+  // Runs `body` through the program's own ending protocol, as main does.
+  void run_to_end(const std::function<void(console::Console&)>& body);
+  // The same; true when an ending stopped `body`, false when it came back
+  // (and its coming back ended the program).
   bool runs_to_end(const std::function<void(console::Console&)>& body);
 
   // Row `row` of the model as bytes, and its attributes.

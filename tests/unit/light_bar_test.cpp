@@ -32,19 +32,14 @@ menu::MenuLayout caller_layout(int line_count) {
 
 struct MenuRun {
   std::vector<int> nodes_sent;
-  bool ended = false;
 };
 
-// Runs the menu on `keys`; the sender records the node and ends the program
-// as the node writer does.
+// Runs the menu on `keys` as the program does; the sender records the node.
 MenuRun run_menu(testing::TestConsole& t, const menu::MenuLayout& layout) {
   MenuRun run;
   console::clear_screen(*t);
-  run.ended = t.runs_to_end([&](console::Console& console) {
-    menu::run_destination_menu(console, layout, [&](int node) {
-      run.nodes_sent.push_back(node);
-      throw console::ProgramEnded{};
-    });
+  t.run_to_end([&](console::Console& console) {
+    menu::run_destination_menu(console, layout, [&](int node) { run.nodes_sent.push_back(node); });
   });
   return run;
 }
@@ -105,7 +100,6 @@ TEST(LightBar, KeysMoveChooseOrAbort) {
     t.keys.press(c.pressed);
     t.keys.press(kEnter);
     MenuRun run = run_menu(t, caller_layout(2));
-    ASSERT_TRUE(run.ended);
     ASSERT_LE(run.nodes_sent.size(), 1u);
 
     bool ended_by_the_key = t.keys.remaining() == 1;
@@ -127,7 +121,6 @@ TEST(LightBar, HighlightsTheCurrentEntryInSwappedColours) {
   testing::TestConsole t;
   t.keys.press(kDown);  // then the keys run out while the bar waits on entry 2
   MenuRun run = run_menu(t, caller_layout(0));
-  ASSERT_TRUE(run.ended);
   EXPECT_TRUE(run.nodes_sent.empty());
 
   GoldenScreen golden(0x07);
@@ -188,8 +181,7 @@ TEST(LightBar, IdlePassesChangeNothing) {
     console::start_text_screen(console);
     console::clear_screen(console);
     keys.screen = &console.screen;
-    EXPECT_THROW(menu::run_destination_menu(console, caller_layout(3), [](int) {}),
-                 console::ProgramEnded);
+    menu::run_destination_menu(console, caller_layout(3), [](int) {});  // Esc at the end
     ASSERT_GE(keys.seen.size(), 50u);
     for (std::size_t i = 1; i < keys.seen.size(); ++i)
       EXPECT_TRUE(same_model(keys.seen[0], keys.seen[i])) << "pass " << i;
@@ -221,7 +213,7 @@ TEST(LightBar, ColumnIsLeftColumnPlusOneRounded) {
     auto layout = caller_layout(0);
     layout.style = c.style;
     layout.left_column = c.left_column;
-    ASSERT_TRUE(run_menu(t, layout).ended);
+    run_menu(t, layout);
     std::string attributes = t.row_attributes(5);
     EXPECT_EQ(attributes.find(static_cast<char>(kBar)), static_cast<std::size_t>(c.bar_column - 1));
     EXPECT_EQ(attributes.rfind(static_cast<char>(kBar)),

@@ -7,7 +7,9 @@
 #include <string>
 
 #include "console/console.h"
+#include "console/text_channel.h"
 #include "console/text_screen.h"
+#include "support/file_scene.h"
 #include "support/test_console.h"
 
 namespace vorna::console {
@@ -105,20 +107,46 @@ TEST(EndProgram, PrintsNothingAndRestoresTheCursor) {
   EXPECT_EQ(t.display.cursor(), (platform::CursorView{8, 3, platform::CursorLook::usual}));
 }
 
+// The program's usual end is its body coming back: that ends it as
+// end_program does, with the channels closed and the console restored, and
+// a close that fails still gets the report.
+TEST(RunToEnd, ABodyThatComesBackEndsAsEndProgramDoes) {
+  for (bool close_fails : {false, true}) {
+    SCOPED_TRACE(close_fails);
+    testing::FileScene s;
+    if (close_fails) s.host.fail(testing::HostCall::write_at, platform::HostStatus::device_error);
+    clear_screen(s.c);
+    EXPECT_FALSE(s.t.runs_to_end([](Console& c) {
+      open_append(c, 2, "NODE1.RA");
+      write_text_line(c, 2, "X");
+      toggle_label_line(c);
+      move_cursor(c, 8, 3);
+    }));
+    EXPECT_TRUE(s.c.channels.open.empty());
+    EXPECT_EQ(s.t.row_text(25), std::string(80, ' '));
+    EXPECT_EQ(s.t.display.cursor().look, platform::CursorLook::usual);
+    if (close_fails) {
+      EXPECT_TRUE(s.t.streams.output.starts_with("\r\nDevice I/O error")) << s.t.streams.output;
+      EXPECT_FALSE(testing::file_exists(s.dir / "NODE1.RA"));
+    } else {
+      EXPECT_EQ(s.t.streams.output, "");
+      EXPECT_EQ(testing::read_file(s.dir / "NODE1.RA"), "X\r\n");
+    }
+  }
+}
+
 // The protocol main runs the program under: an escaping error gets its
-// report and ends; a body that comes back did not end; anything outside
-// the error model reaches main's own guard.
+// report and ends; anything outside the error model reaches main's own guard.
 TEST(RunToEnd, ReportsAnErrorEndsAndLetsForeignFailuresThrough) {
   TestConsoleOptions redirected;
   redirected.stdout_console = false;
   TestConsole t(redirected);
-  EXPECT_TRUE(run_to_end(*t, [](Console& c) { set_colour(c, 99); }));
+  EXPECT_TRUE(t.runs_to_end([](Console& c) { set_colour(c, 99); }));
   EXPECT_TRUE(t.streams.output.starts_with("\r\nIllegal function call in line"))
       << t.streams.output;
 
   TestConsole quiet(redirected);
-  EXPECT_TRUE(run_to_end(*quiet, [](Console& c) { end_program(c); }));
-  EXPECT_FALSE(run_to_end(*quiet, [](Console&) {}));
+  EXPECT_TRUE(quiet.runs_to_end([](Console& c) { end_program(c); }));
   EXPECT_TRUE(quiet.streams.output.empty());
   EXPECT_THROW(run_to_end(*quiet, [](Console&) { throw std::bad_alloc(); }), std::bad_alloc);
 }

@@ -29,8 +29,8 @@ struct ProgramRun {
     std::filesystem::create_directory(dir / "nodes");
     testing::write_file(dir / "vorna.cfg", "Nodes\r\nN\r\n");
   }
-  bool run() {
-    return t.runs_to_end([](console::Console& c) { flow::run_program(c); });
+  void run() {
+    t.run_to_end([](console::Console& c) { flow::run_program(c); });
   }
 
   testing::TempDir dir;
@@ -45,7 +45,7 @@ TEST(RunProgram, TwoLinesToNodeTwo) {
   p.t.keys.type("Hello\rWorld\r\r");
   p.t.keys.press(kDown);
   p.t.keys.press(kEnter);
-  ASSERT_TRUE(p.run());
+  p.run();
 
   EXPECT_EQ(testing::read_file(p.dir / "nodes/NODE2.RA"),
             testing::node_message({"Hello", "World"}));
@@ -72,7 +72,7 @@ TEST(RunProgram, AbortWritesNoNodeFile) {
     SCOPED_TRACE(abort_key);
     ProgramRun p;
     p.t.keys.type("Hello\r\r" + abort_key);
-    ASSERT_TRUE(p.run());
+    p.run();
     EXPECT_TRUE(std::filesystem::is_empty(p.dir / "nodes"));
     EXPECT_EQ(p.t.keys.remaining(), 0u);
   }
@@ -82,7 +82,7 @@ TEST(RunProgram, MissingSettingsEndsOnTheErrorScreenBeforeAnyPrompt) {
   ProgramRun p;
   std::filesystem::remove(p.dir / "vorna.cfg");
   p.t.keys.type("Hello\r\r1");
-  ASSERT_TRUE(p.run());
+  p.run();
   EXPECT_EQ(p.t.row_text(1).substr(0, 48), "'VORNA.CFG' NOT FOUND OR INCORRECTLY CONFIGURED!");
   EXPECT_EQ(p.t.keys.remaining(), 8u);  // not one key was read
   EXPECT_TRUE(std::filesystem::is_empty(p.dir / "nodes"));
@@ -95,7 +95,7 @@ TEST(RunProgram, MissingNodeDirectoryEndsThroughTheReport) {
   testing::write_file(p.dir / "vorna.cfg", "NOWHERE\r\nN\r\n");
   p.t.streams.stdout_console = false;
   p.t.keys.type("Hello\r\r3");
-  ASSERT_TRUE(p.run());
+  p.run();
   EXPECT_NE(p.t.streams.output.find("Path not found in line No line number in module VORNAV1 "),
             std::string::npos);
 }
