@@ -33,8 +33,7 @@ std::string host_file_name(Console& console, std::string_view dos_name) {
   if (resolved.parts.empty()) return "/";
   std::string path;
   HostStatus status = files.locate(resolved.parts, path);
-  if (status == HostStatus::ok || status == HostStatus::not_found)
-    return without_dot_slash(path);
+  if (status == HostStatus::ok || status == HostStatus::not_found) return without_dot_slash(path);
   // The longest leading part that is there, then the rest as given.
   for (std::size_t found = resolved.parts.size() - 1; found > 0; --found) {
     std::vector<std::string> leading(resolved.parts.begin(),

@@ -44,11 +44,14 @@ Taken take_character(std::string_view rest, const platform::Charset& charset,
   platform::TypedCharacter typed = charset.decode(rest, true);
   std::size_t length = typed.length == 0 ? 1 : typed.length;
   if (typed.status != platform::TypedCharacter::Status::complete)
-    return {length, {}, "bytes that are no character of the locale's character set (" + codeset +
-                            "); set LANG to the one the text is written in"};
+    return {length,
+            {},
+            "bytes that are no character of the locale's character set (" + codeset +
+                "); set LANG to the one the text is written in"};
   auto byte = platform::cp437_byte(typed.code_point);
   if (!byte)
-    return {length, {},
+    return {length,
+            {},
             "\"" + std::string(rest.substr(0, length)) + "\" (" +
                 code_point_name(typed.code_point) + ") has no code page 437 form"};
   return {length, std::string(1, static_cast<char>(*byte)), {}};

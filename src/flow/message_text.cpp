@@ -28,8 +28,7 @@ MessageRefusal refusal(std::size_t line, std::size_t column, std::string reason)
 
 }  // namespace
 
-std::optional<MessageRefusal> message_from_text(std::string_view text,
-                                                nodemsg::MessageLines& lines,
+std::optional<MessageRefusal> message_from_text(std::string_view text, nodemsg::MessageLines& lines,
                                                 std::string_view codeset) {
   const auto found = split_lines(text);
   if (found.empty()) return refusal(0, 0, "the message is empty");

@@ -81,13 +81,12 @@ int exit_status_for_error(int number) {
 int send_from_script(Console& console, const ScriptedSend& send) {
   nodemsg::MessageLines lines;
   if (auto refusal = message_from_text(send.text, lines)) {
-    console.after_notes.push_back(send.source + ": " + describe(*refusal) +
-                                  "; nothing was sent");
+    console.after_notes.push_back(send.source + ": " + describe(*refusal) + "; nothing was sent");
     return kExitDataError;
   }
   nodemsg::Settings settings;
   if (!load_settings(console, settings)) return kExitConfig;  // its note says why
-  abandon_open_channels(console);  // a vorna.cfg without data stays open
+  abandon_open_channels(console);                             // a vorna.cfg without data stays open
 
   int status = kExitOk;
   for (int node : send.nodes) {
