@@ -7,6 +7,7 @@
 #include "console/errors.h"
 #include "console/host_file_names.h"
 #include "flow/exit_status.h"
+#include "flow/failure_words.h"
 #include "flow/message_text.h"
 #include "flow/settings.h"
 #include "nodemsg/message_records.h"
@@ -48,8 +49,8 @@ void abandon_open_channels(Console& console) {
 // of VORNA.DAT the node file it was for.
 std::string failure_note(Console& console, const std::string& failed_file,
                          const std::string& node_file, int error_number) {
-  std::string note = host_file_name(console, failed_file) + ": " +
-                     std::string(error_message(error_number)) + "; the message was not sent";
+  std::string note = host_file_name(console, failed_file) + ": " + failure_words(error_number) +
+                     "; the message was not sent";
   if (failed_file != node_file) note += " to " + host_file_name(console, node_file);
   return note;
 }

@@ -101,11 +101,10 @@ bool have_strace() { return std::system("strace -V > /dev/null 2>&1") == 0; }
 // A directory nobody can use but not change: the run as nobody meets
 // permissions, not a missing way in.
 void open_to_all(const TempDir& dir) {
-  std::filesystem::permissions(dir.path(), std::filesystem::perms::owner_all |
-                                               std::filesystem::perms::group_read |
-                                               std::filesystem::perms::group_exec |
-                                               std::filesystem::perms::others_read |
-                                               std::filesystem::perms::others_exec);
+  std::filesystem::permissions(
+      dir.path(), std::filesystem::perms::owner_all | std::filesystem::perms::group_read |
+                      std::filesystem::perms::group_exec | std::filesystem::perms::others_read |
+                      std::filesystem::perms::others_exec);
 }
 
 TEST(SendE2e, SendsTheMessageAndNothingElse) {
@@ -116,23 +115,29 @@ TEST(SendE2e, SendsTheMessageAndNothingElse) {
     Launch launch;
     std::map<std::string, std::string> written;  // node files afterwards
   } cases[] = {
-      {"a file, LF lines", [](const TempDir& d) { d.write("msg.txt", "Down at 3\nBack at 4\n"); },
+      {"a file, LF lines",
+       [](const TempDir& d) { d.write("msg.txt", "Down at 3\nBack at 4\n"); },
        {.arguments = {"--send", "2", "msg.txt"}},
        {{"NODES/NODE2.RA", node_message({"Down at 3", "Back at 4"})}}},
-      {"a pipe, CR LF lines, the last one without an end", [](const TempDir&) {},
+      {"a pipe, CR LF lines, the last one without an end",
+       [](const TempDir&) {},
        {.arguments = {"-s", "1"}, .input = "Down at 3\r\nBack at 4"},
        {{"NODES/NODE1.RA", node_message({"Down at 3", "Back at 4"})}}},
-      {"- for standard input, blank lines at the end", [](const TempDir&) {},
+      {"- for standard input, blank lines at the end",
+       [](const TempDir&) {},
        {.arguments = {"--send=3", "-"}, .input = "Hello\n\n\r\n"},
        {{"NODES/NODE3.RA", hello}}},
-      {"accents in UTF-8, a tab to the next stop, 255 characters", [](const TempDir&) {},
-       {.arguments = {"--send=1"}, .input = "caf\xC3\xA9\tok\n" + std::string(254, 'x') + "\xC3\xA9"},
-       {{"NODES/NODE1.RA",
-         node_message({"caf\x82    ok", std::string(254, 'x') + "\x82"})}}},
-      {"all, a list in any order", [](const TempDir&) {},
+      {"accents in UTF-8, a tab to the next stop, 255 characters",
+       [](const TempDir&) {},
+       {.arguments = {"--send=1"},
+        .input = "caf\xC3\xA9\tok\n" + std::string(254, 'x') + "\xC3\xA9"},
+       {{"NODES/NODE1.RA", node_message({"caf\x82    ok", std::string(254, 'x') + "\x82"})}}},
+      {"all, a list in any order",
+       [](const TempDir&) {},
        {.arguments = {"--send", "all"}, .input = "Hello\n"},
        {{"NODES/NODE1.RA", hello}, {"NODES/NODE2.RA", hello}, {"NODES/NODE3.RA", hello}}},
-      {"a list, each node once", [](const TempDir&) {},
+      {"a list, each node once",
+       [](const TempDir&) {},
        {.arguments = {"-s", "3,1,3"}, .input = "Hello\n"},
        {{"NODES/NODE1.RA", hello}, {"NODES/NODE3.RA", hello}}},
       {"the pause code, after an earlier message with its end mark",
@@ -193,17 +198,17 @@ TEST(SendE2e, WorksAsIfStartedInTheDirectoryGiven) {
   bbs.write("shutdown.txt", "Going down\n");
   TempDir elsewhere;
   Outcome outcome =
-      run_vorna(elsewhere.path(), {.arguments = {"-C", bbs.path().string(), "--send", "all",
-                                                 "shutdown.txt"}});
+      run_vorna(elsewhere.path(),
+                {.arguments = {"-C", bbs.path().string(), "--send", "all", "shutdown.txt"}});
   EXPECT_EQ(outcome.status, 0);
   EXPECT_EQ(outcome.err, "");
   for (const char* node : {"NODES/NODE1.RA", "NODES/NODE2.RA", "NODES/NODE3.RA"})
     EXPECT_EQ(bbs.read(node), node_message({"Going down"}) + "!\r\n") << node;
   EXPECT_TRUE(std::filesystem::is_empty(elsewhere.path()));
 
-  outcome = run_vorna(elsewhere.path(), {.arguments = {"--directory=" + bbs.path().string() + "/no",
-                                                       "--send", "1"},
-                                         .input = "x\n"});
+  outcome = run_vorna(
+      elsewhere.path(),
+      {.arguments = {"--directory=" + bbs.path().string() + "/no", "--send", "1"}, .input = "x\n"});
   EXPECT_EQ(outcome.status, 66);
   EXPECT_EQ(outcome.err,
             "vorna: cannot enter " + bbs.path().string() + "/no: No such file or directory\n");
@@ -219,57 +224,94 @@ TEST(SendE2e, RefusesBeforeAnyFileIsTouched) {
     int status;
     std::string err;
   } cases[] = {
-      {"empty", [](const TempDir&) {}, {.arguments = {"-s", "1"}, .input = ""}, 65,
+      {"empty",
+       [](const TempDir&) {},
+       {.arguments = {"-s", "1"}, .input = ""},
+       65,
        "vorna: standard input: the message is empty; nothing was sent\n"},
-      {"blank lines only", [](const TempDir&) {}, {.arguments = {"-s", "1"}, .input = "\n\r\n\n"},
-       65, "vorna: standard input: the message is empty; nothing was sent\n"},
-      {"eleven lines", [](const TempDir&) {},
-       {.arguments = {"-s", "1"}, .input = "1\n2\n3\n4\n5\n6\n7\n8\n9\n10\n11\n"}, 65,
+      {"blank lines only",
+       [](const TempDir&) {},
+       {.arguments = {"-s", "1"}, .input = "\n\r\n\n"},
+       65,
+       "vorna: standard input: the message is empty; nothing was sent\n"},
+      {"eleven lines",
+       [](const TempDir&) {},
+       {.arguments = {"-s", "1"}, .input = "1\n2\n3\n4\n5\n6\n7\n8\n9\n10\n11\n"},
+       65,
        "vorna: standard input: line 11: a message holds at most 10 lines; nothing was sent\n"},
-      {"an empty line inside", [](const TempDir&) {},
-       {.arguments = {"-s", "1"}, .input = "one\n\nthree\n"}, 65,
+      {"an empty line inside",
+       [](const TempDir&) {},
+       {.arguments = {"-s", "1"}, .input = "one\n\nthree\n"},
+       65,
        "vorna: standard input: line 2: the line is empty; an empty line ends a message; nothing "
        "was sent\n"},
-      {"256 characters", [](const TempDir&) {},
-       {.arguments = {"-s", "1"}, .input = "ok\n" + std::string(255, 'x') + "\xC3\xA9\n"}, 65,
+      {"256 characters",
+       [](const TempDir&) {},
+       {.arguments = {"-s", "1"}, .input = "ok\n" + std::string(255, 'x') + "\xC3\xA9\n"},
+       65,
        "vorna: standard input: line 2, column 256: the line is longer than 255 characters; "
        "nothing was sent\n"},
-      {"a tab past 255", [](const TempDir&) {},
-       {.arguments = {"-s", "1"}, .input = std::string(250, 'x') + "\tx\n"}, 65,
+      {"a tab past 255",
+       [](const TempDir&) {},
+       {.arguments = {"-s", "1"}, .input = std::string(250, 'x') + "\tx\n"},
+       65,
        "vorna: standard input: line 1, column 251: the line is longer than 255 characters; "
        "nothing was sent\n"},
-      {"no code page 437 form", [](const TempDir& d) { d.write("m", "ok\n5 \xE2\x82\xAC\n"); },
-       {.arguments = {"-s", "1", "m"}}, 65,
+      {"no code page 437 form",
+       [](const TempDir& d) { d.write("m", "ok\n5 \xE2\x82\xAC\n"); },
+       {.arguments = {"-s", "1", "m"}},
+       65,
        "vorna: m: line 2, column 3: \"\xE2\x82\xAC\" (U+20AC) has no code page 437 form; nothing "
        "was sent\n"},
-      {"a control character", [](const TempDir&) {},
-       {.arguments = {"-s", "1"}, .input = "a\x1B[31mred\n"}, 65,
+      {"a control character",
+       [](const TempDir&) {},
+       {.arguments = {"-s", "1"}, .input = "a\x1B[31mred\n"},
+       65,
        "vorna: standard input: line 1, column 2: a control character (0x1B) cannot be sent; "
        "nothing was sent\n"},
-      {"a lone CR", [](const TempDir&) {}, {.arguments = {"-s", "1"}, .input = "a\rb\n"}, 65,
+      {"a lone CR",
+       [](const TempDir&) {},
+       {.arguments = {"-s", "1"}, .input = "a\rb\n"},
+       65,
        "vorna: standard input: line 1, column 2: a control character (0x0D) cannot be sent; "
        "nothing was sent\n"},
-      {"not UTF-8", [](const TempDir&) {}, {.arguments = {"-s", "1"}, .input = "caf\xE9\n"}, 65,
+      {"not UTF-8",
+       [](const TempDir&) {},
+       {.arguments = {"-s", "1"}, .input = "caf\xE9\n"},
+       65,
        "vorna: standard input: line 1, column 4: bytes that are no character of the locale's "
        "character set (UTF-8); set LANG to the one the text is written in; nothing was sent\n"},
-      {"accents in the C locale", [](const TempDir&) {},
-       {.arguments = {"-s", "1"}, .input = "caf\xC3\xA9\n", .environment = {}}, 65,
+      {"accents in the C locale",
+       [](const TempDir&) {},
+       {.arguments = {"-s", "1"}, .input = "caf\xC3\xA9\n", .environment = {}},
+       65,
        "vorna: standard input: line 1, column 4: bytes that are no character of the locale's "
        "character set (ANSI_X3.4-1968); set LANG to the one the text is written in; nothing was "
        "sent\n"},
-      {"more than any message", [](const TempDir&) {},
-       {.arguments = {"-s", "1"}, .input = std::string(70000, '\n')}, 65,
+      {"more than any message",
+       [](const TempDir&) {},
+       {.arguments = {"-s", "1"}, .input = std::string(70000, '\n')},
+       65,
        "vorna: standard input: longer than 65536 bytes, which no message is; nothing was sent\n"},
-      {"FILE missing", [](const TempDir&) {}, {.arguments = {"-s", "1", "gone.txt"}}, 66,
+      {"FILE missing",
+       [](const TempDir&) {},
+       {.arguments = {"-s", "1", "gone.txt"}},
+       66,
        "vorna: gone.txt: No such file or directory\n"},
-      {"FILE a directory", [](const TempDir&) {}, {.arguments = {"-s", "1", "NODES"}}, 66,
+      {"FILE a directory",
+       [](const TempDir&) {},
+       {.arguments = {"-s", "1", "NODES"}},
+       66,
        "vorna: NODES: Is a directory\n"},
       {"vorna.cfg missing",
        [](const TempDir& d) { std::filesystem::remove(d.path() / "vorna.cfg"); },
-       {.arguments = {"-s", "1"}, .input = "x\n"}, 78,
+       {.arguments = {"-s", "1"}, .input = "x\n"},
+       78,
        "vorna: vorna.cfg was not found in @\n"},
-      {"vorna.cfg with one line", [](const TempDir& d) { d.write("vorna.cfg", "NODES\r\n"); },
-       {.arguments = {"-s", "1"}, .input = "x\n"}, 78,
+      {"vorna.cfg with one line",
+       [](const TempDir& d) { d.write("vorna.cfg", "NODES\r\n"); },
+       {.arguments = {"-s", "1"}, .input = "x\n"},
+       78,
        "vorna: vorna.cfg holds one line; a second one, the pause switch (Y or N), must follow\n"},
   };
   for (const auto& c : cases) {
@@ -303,18 +345,22 @@ TEST(SendE2e, AFailedNodeGivesItsStatusAndTheOthersStillGetTheMessage) {
   } cases[] = {
       {"the node directory missing",
        [](const TempDir& d) { std::filesystem::remove_all(d.path() / "NODES"); },
-       {.arguments = {"-s", "1,2"}, .input = "Hello\n"}, 73,
+       {.arguments = {"-s", "1,2"}, .input = "Hello\n"},
+       73,
        "vorna: NODES/NODE1.RA: Path not found; the message was not sent\n"
        "vorna: NODES/NODE2.RA: Path not found; the message was not sent\n",
        {}},
       {"a node file that is a directory",
        [](const TempDir& d) { std::filesystem::create_directory(d.path() / "NODES/NODE2.RA"); },
-       {.arguments = {"-s", "all"}, .input = "Hello\n"}, 77,
-       "vorna: NODES/NODE2.RA: Path/File access error; the message was not sent\n",
+       {.arguments = {"-s", "all"}, .input = "Hello\n"},
+       77,
+       "vorna: NODES/NODE2.RA: Path/File access error (no permission, or not a plain file); the "
+       "message was not sent\n",
        {{"NODES/NODE1.RA", hello}, {"NODES/NODE3.RA", hello}}},
       {"VORNA.DAT missing",
        [](const TempDir& d) { d.write("vorna.cfg", "NODES\r\nY\r\n"); },
-       {.arguments = {"-s", "2"}, .input = "Hello\n"}, 78,
+       {.arguments = {"-s", "2"}, .input = "Hello\n"},
+       78,
        "vorna: VORNA.DAT: File not found; the message was not sent to NODES/NODE2.RA\n",
        {}},
   };
@@ -339,8 +385,8 @@ TEST(SendE2e, HostRefusalsGiveTheirStatusAndPutTheFileBack) {
   if (!have_strace()) GTEST_SKIP() << "needs strace";
   const std::string old = "earlier\r\n\x1A";
   const std::string hello = node_message({"Hello"});
-  const std::vector<std::string> kStrace{"strace", "-o", "/dev/null", "-e", "trace=pwrite64",
-                                         "-e", "inject=pwrite64:error=ENOSPC"};
+  const std::vector<std::string> kStrace{
+      "strace", "-o", "/dev/null", "-e", "trace=pwrite64", "-e", "inject=pwrite64:error=ENOSPC"};
   const struct {
     const char* label;
     Launch launch;
@@ -349,13 +395,24 @@ TEST(SendE2e, HostRefusalsGiveTheirStatusAndPutTheFileBack) {
     std::string err;
   } cases[] = {
       {"no permission",
-       {.arguments = {"-s", "1,3"}, .input = "Hello\n", .as_nobody = true}, false, 77,
-       "vorna: NODES/NODE1.RA: Path/File access error; the message was not sent\n"
-       "vorna: NODES/NODE3.RA: Path/File access error; the message was not sent\n"},
-      {"a full disk", {.arguments = {"-s", "1"}, .input = "Hello\n", .wrapper = kStrace}, false,
-       74, "vorna: NODES/NODE1.RA: Disk full; the message was not sent\n"},
-      {"a lock held past the wait", {.arguments = {"-s", "1,2"}, .input = "Hello\n"}, true, 75,
-       "vorna: NODES/NODE1.RA: Permission denied; the message was not sent\n"},
+       {.arguments = {"-s", "1,3"}, .input = "Hello\n", .as_nobody = true},
+       false,
+       77,
+       "vorna: NODES/NODE1.RA: Path/File access error (no permission, or not a plain file); the "
+       "message was not sent\n"
+       "vorna: NODES/NODE3.RA: Path/File access error (no permission, or not a plain file); the "
+       "message was not sent\n"},
+      {"a full disk",
+       {.arguments = {"-s", "1"}, .input = "Hello\n", .wrapper = kStrace},
+       false,
+       74,
+       "vorna: NODES/NODE1.RA: Disk full; the message was not sent\n"},
+      {"a lock held past the wait",
+       {.arguments = {"-s", "1,2"}, .input = "Hello\n"},
+       true,
+       75,
+       "vorna: NODES/NODE1.RA: Permission denied (another program holds the file's lock, or the "
+       "file system is read-only); the message was not sent\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.label);
