@@ -206,6 +206,15 @@ TEST(SendE2e, WorksAsIfStartedInTheDirectoryGiven) {
     EXPECT_EQ(bbs.read(node), node_message({"Going down"}) + "!\r\n") << node;
   EXPECT_TRUE(std::filesystem::is_empty(elsewhere.path()));
 
+  // The screen program too, with its keys on standard input.
+  outcome = run_vorna(elsewhere.path(),
+                      {.arguments = {"-C", bbs.path().string()}, .input = "Back\r\r2"});
+  EXPECT_EQ(outcome.status, 0);
+  EXPECT_EQ(outcome.err, "");
+  EXPECT_EQ(bbs.read("NODES/NODE2.RA"),
+            node_message({"Going down"}) + "!\r\n" + node_message({"Back"}) + "!\r\n");
+  EXPECT_TRUE(std::filesystem::is_empty(elsewhere.path()));
+
   outcome = run_vorna(
       elsewhere.path(),
       {.arguments = {"--directory=" + bbs.path().string() + "/no", "--send", "1"}, .input = "x\n"});
