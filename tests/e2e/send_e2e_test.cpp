@@ -207,8 +207,8 @@ TEST(SendE2e, WorksAsIfStartedInTheDirectoryGiven) {
   EXPECT_TRUE(std::filesystem::is_empty(elsewhere.path()));
 
   // The screen program too, with its keys on standard input.
-  outcome = run_vorna(elsewhere.path(),
-                      {.arguments = {"-C", bbs.path().string()}, .input = "Back\r\r2"});
+  outcome =
+      run_vorna(elsewhere.path(), {.arguments = {"-C", bbs.path().string()}, .input = "Back\r\r2"});
   EXPECT_EQ(outcome.status, 0);
   EXPECT_EQ(outcome.err, "");
   EXPECT_EQ(bbs.read("NODES/NODE2.RA"),
@@ -394,8 +394,16 @@ TEST(SendE2e, HostRefusalsGiveTheirStatusAndPutTheFileBack) {
   if (!have_strace()) GTEST_SKIP() << "needs strace";
   const std::string old = "earlier\r\n\x1A";
   const std::string hello = node_message({"Hello"});
-  const std::vector<std::string> kStrace{
-      "strace", "-o", "/dev/null", "-e", "trace=pwrite64", "-e", "inject=pwrite64:error=ENOSPC"};
+  // The leak checker cannot run under a tracer; the other sanitizers can.
+  const std::vector<std::string> kStrace{"strace",
+                                         "-o",
+                                         "/dev/null",
+                                         "-E",
+                                         "ASAN_OPTIONS=detect_leaks=0",
+                                         "-e",
+                                         "trace=pwrite64",
+                                         "-e",
+                                         "inject=pwrite64:error=ENOSPC"};
   const struct {
     const char* label;
     Launch launch;
