@@ -106,19 +106,8 @@ bool enter_directory(const std::string& directory) {
 
 // --send: no screen, no terminal, nothing on standard output.
 int send_from_script(const CommandLine& command) {
-  const std::string source = source_name(command.message_file);
-  std::string error;
-  auto text = read_message_source(command.message_file, error);
-  if (!text) {
-    std::fprintf(stderr, "vorna: %s: %s\n", source.c_str(), error.c_str());
-    return flow::kExitNoInput;
-  }
-  if (text->too_long) {
-    std::fprintf(stderr,
-                 "vorna: %s: longer than %zu bytes, which no message is; nothing was sent\n",
-                 source.c_str(), kMaxMessageSource);
-    return flow::kExitDataError;
-  }
+  std::string text;
+  if (int status = read_message_source(command.message_file, text)) return status;
   platform::MemoryDisplay no_screen;
   platform::ByteKeySource no_keys(STDIN_FILENO);  // never read
   platform::PosixFileHost files;
@@ -126,7 +115,8 @@ int send_from_script(const CommandLine& command) {
   console::Console console({no_screen, no_keys, files, streams});
   int status = flow::kExitSoftware;
   try {
-    status = flow::send_from_script(console, {command.nodes, source, std::move(text->text)});
+    status = flow::send_from_script(
+        console, {command.nodes, source_name(command.message_file), std::move(text)});
   } catch (...) {
     std::fputs("vorna: ended by an unexpected internal failure\n", stderr);
   }

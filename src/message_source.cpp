@@ -4,44 +4,47 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
+
+#include "flow/exit_status.h"
 
 namespace vorna {
 namespace {
 
-// Reads until the end or one byte past the bound; false on a read error.
-bool read_bounded(int fd, MessageSource& source) {
+// Reads until the end or past the bound; false on a read error.
+bool read_bounded(int fd, std::string& text) {
   char buffer[4096];
-  while (source.text.size() <= kMaxMessageSource) {
+  while (text.size() <= kMaxMessageSource) {
     ssize_t n = ::read(fd, buffer, sizeof buffer);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) return false;
     if (n == 0) return true;
-    source.text.append(buffer, static_cast<std::size_t>(n));
+    text.append(buffer, static_cast<std::size_t>(n));
   }
-  source.too_long = true;
-  source.text.resize(kMaxMessageSource);
   return true;
+}
+
+int cannot_read(const std::string& file, int error) {
+  std::fprintf(stderr, "vorna: %s: %s\n", source_name(file).c_str(), std::strerror(error));
+  return flow::kExitNoInput;
 }
 
 }  // namespace
 
-std::optional<MessageSource> read_message_source(const std::string& file, std::string& error) {
+int read_message_source(const std::string& file, std::string& text) {
   const bool from_stdin = file == "-";
   int fd = from_stdin ? STDIN_FILENO : ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
-  if (fd < 0) {
-    error = std::strerror(errno);
-    return std::nullopt;
-  }
-  MessageSource source;
-  bool read = read_bounded(fd, source);
-  const int read_errno = errno;
+  if (fd < 0) return cannot_read(file, errno);
+  text.clear();
+  const bool read = read_bounded(fd, text);
+  const int read_error = errno;
   if (!from_stdin) ::close(fd);
-  if (!read) {
-    error = std::strerror(read_errno);
-    return std::nullopt;
-  }
-  return source;
+  if (!read) return cannot_read(file, read_error);
+  if (text.size() <= kMaxMessageSource) return flow::kExitOk;
+  std::fprintf(stderr, "vorna: %s: longer than %zu bytes, which no message is; nothing was sent\n",
+               source_name(file).c_str(), kMaxMessageSource);
+  return flow::kExitDataError;
 }
 
 std::string source_name(const std::string& file) { return file == "-" ? "standard input" : file; }

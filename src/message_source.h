@@ -1,7 +1,7 @@
 // Where a scripted send's message comes from: a file, or standard input.
 #pragma once
 
-#include <optional>
+#include <cstddef>
 #include <string>
 
 namespace vorna {
@@ -10,14 +10,10 @@ namespace vorna {
 // source longer than this is no message.
 inline constexpr std::size_t kMaxMessageSource = 64 * 1024;
 
-struct MessageSource {
-  std::string text;
-  bool too_long = false;  // more than kMaxMessageSource bytes; text holds the first of them
-};
-
-// Reads `file` ("-" for standard input) whole; nothing when it cannot be
-// read, with `error` saying why.
-std::optional<MessageSource> read_message_source(const std::string& file, std::string& error);
+// Reads `file` ("-" for standard input) whole into `text`; gives 0, or the
+// exit status after saying on stderr why there is no message: 66 when it
+// cannot be read, 65 when it is longer than any message.
+int read_message_source(const std::string& file, std::string& text);
 
 // The source as the user named it: "standard input" for "-".
 std::string source_name(const std::string& file);
