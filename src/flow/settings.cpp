@@ -44,8 +44,7 @@ void read_settings_file(console::Console& console, nodemsg::Settings& settings) 
 // The screen's one line stays as it is; the Linux user gets the cause after.
 void note_why_unread(console::Console& console, int error_number) {
   try {
-    if (auto hint = settings_hint(console, error_number))
-      console.after_notes.push_back(std::move(*hint));
+    console.after_notes.push_back(settings_hint(console, error_number));
   } catch (const std::bad_alloc&) {
   }
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -10,12 +11,14 @@
 #include "console/console.h"
 #include "console/dos_names.h"
 #include "console/errors.h"
+#include "console/host_file_names.h"
 
 namespace vorna::flow {
 namespace {
 
 using platform::HostStatus;
 
+constexpr std::string_view kSettingsFile = "vorna.cfg";
 constexpr char kCtrlZ = 0x1A;
 // Two settings lines fit many times over; more is never read for them.
 constexpr std::size_t kLookedAt = 4096;
@@ -72,16 +75,17 @@ std::optional<std::string> hint_from_data(const std::string& name, const std::st
   return std::nullopt;
 }
 
-}  // namespace
-
-std::optional<std::string> settings_hint(console::Console& console, int error_number) {
+// The cause as far as the file itself tells it; nothing when it does not.
+std::optional<std::string> cause_in_file(console::Console& console, int error_number) {
   auto& files = console.host.files;
   console::DosName dos_name;
-  if (console::resolve_dos_name("vorna.cfg", files.current_directory(), dos_name) != 0)
+  if (console::resolve_dos_name(kSettingsFile, files.current_directory(), dos_name) != 0)
     return std::nullopt;
   std::string path;
   HostStatus status = files.locate(dos_name.parts, path);
-  if (status == HostStatus::not_found) return std::nullopt;
+  if (status == HostStatus::not_found)
+    return std::string(kSettingsFile) + " was not found in " +
+           console::host_working_directory(console);
   const std::string name = base_name(path);
   if (status != HostStatus::ok) return cannot_read(name, status);
 
@@ -91,6 +95,15 @@ std::optional<std::string> settings_hint(console::Console& console, int error_nu
     return name + " is a directory; vorna reads its settings from a file of that name";
   if (status != HostStatus::ok) return cannot_read(name, status);
   return hint_from_data(name, data, error_number);
+}
+
+}  // namespace
+
+std::string settings_hint(console::Console& console, int error_number) {
+  if (auto cause = cause_in_file(console, error_number)) return std::move(*cause);
+  std::string note = std::string(kSettingsFile) + " cannot be read";
+  if (error_number != 0) note += ": " + std::string(console::error_message(error_number));
+  return note;
 }
 
 }  // namespace vorna::flow

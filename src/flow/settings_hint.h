@@ -3,7 +3,6 @@
 // back, and never changes what the screen shows.
 #pragma once
 
-#include <optional>
 #include <string>
 
 namespace vorna::console {
@@ -14,8 +13,7 @@ namespace vorna::flow {
 
 // Looks at vorna.cfg again after `error_number` (0 when none was raised)
 // ended its reading: the cause and, where there is one, the command that
-// mends it. Nothing when the screen already says it (no such file) or the
-// cause is unknown.
-std::optional<std::string> settings_hint(console::Console& console, int error_number);
+// mends it; the error's own message when no more can be told.
+std::string settings_hint(console::Console& console, int error_number);
 
 }  // namespace vorna::flow

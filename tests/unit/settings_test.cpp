@@ -149,7 +149,14 @@ TEST(Settings, NotesWhyTheFileWasRefused) {
          s.host.fail(HostCall::read_at, HostStatus::device_error, 1, 2);
        },
        "vorna.cfg cannot be read: an input/output error"},
-      {"missing: the screen says it", [](FileScene&) {}, ""},
+      {"another refusal: the error's own message",
+       [](FileScene& s) {
+         testing::write_file(s.dir / "vorna.cfg", "a\r\nb\r\n");
+         s.host.fail(HostCall::open_read, HostStatus::other, 1, 2);
+       },
+       "vorna.cfg cannot be read: File not found"},
+      {"missing: named with the directory it was looked for in", [](FileScene&) {},
+       "vorna.cfg was not found in "},
       {"good file",
        [](FileScene& s) { testing::write_file(s.dir / "vorna.cfg", "NODES\r\nN\r\n"); }, ""},
       {"LF after a leading Ctrl-Z: accepted",
@@ -161,10 +168,12 @@ TEST(Settings, NotesWhyTheFileWasRefused) {
     row.arrange(s);
     nodemsg::Settings settings;
     flow::load_settings(s.c, settings);
-    if (row.note.empty()) {
+    std::string note = row.note;
+    if (std::string_view(row.label).starts_with("missing")) note += s.dir.path().string();
+    if (note.empty()) {
       EXPECT_TRUE(s.c.after_notes.empty()) << s.c.after_notes.front();
     } else {
-      EXPECT_EQ(s.c.after_notes, std::vector<std::string>{row.note});
+      EXPECT_EQ(s.c.after_notes, std::vector<std::string>{note});
     }
   }
 }
