@@ -7,7 +7,9 @@
 #include <optional>
 #include <string>
 
-#include "platform/key_source.h"
+namespace vorna::platform {
+struct PcKey;
+}
 
 namespace vorna::console {
 

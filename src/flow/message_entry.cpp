@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "console/console.h"
 #include "console/line_editor.h"
+#include "console/text_screen.h"
 
 namespace vorna::flow {
 namespace {

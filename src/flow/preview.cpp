@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "console/console.h"
+#include "console/text_screen.h"
 
 namespace vorna::flow {
 namespace {

@@ -1,6 +1,5 @@
 #include "flow/run_program.h"
 
-#include "console/console.h"
 #include "flow/message_entry.h"
 #include "flow/preview.h"
 #include "flow/settings.h"

@@ -4,9 +4,11 @@
 #include <string>
 #include <string_view>
 
-#include "console/console.h"
+#include "console/after_notes.h"
 #include "console/errors.h"
 #include "console/program_end.h"
+#include "console/text_channel.h"
+#include "console/text_screen.h"
 #include "flow/settings_hint.h"
 
 namespace vorna::flow {
@@ -45,7 +47,7 @@ void read_settings_file(console::Console& console, nodemsg::Settings& settings) 
 void note_why_unread(console::Console& console, int error_number) {
   try {
     if (auto hint = settings_hint(console, error_number))
-      console.after_notes.push_back(std::move(*hint));
+      console::add_after_note(console, std::move(*hint));
   } catch (const std::bad_alloc&) {
   }
 }

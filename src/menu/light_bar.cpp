@@ -7,8 +7,8 @@
 #include <optional>
 #include <string>
 
-#include "console/console.h"
 #include "console/key_reader.h"
+#include "console/text_screen.h"
 #include "menu/menu_box.h"
 
 namespace vorna::menu {
