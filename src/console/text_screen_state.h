@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "console/colours.h"
 #include "platform/display.h"
 
 namespace vorna::console {
@@ -17,8 +18,8 @@ struct TextScreen {
   std::uint8_t window_bottom = platform::kScreenRows - 1;
   std::uint8_t cursor_row = 1;
   std::uint8_t cursor_column = 1;  // columns + 1 is the pending-wrap state
-  std::uint8_t current_fg = 7;
-  std::uint8_t current_bg = 0;
+  std::uint8_t current_fg = kLightGrey;
+  std::uint8_t current_bg = kBlack;
   std::uint8_t attribute = 0x07;
   bool cursor_visible = false;
   bool label_line_shown = false;

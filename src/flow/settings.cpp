@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "console/after_notes.h"
+#include "console/colours.h"
 #include "console/errors.h"
 #include "console/program_end.h"
 #include "console/text_channel.h"
@@ -16,7 +17,7 @@ namespace {
 
 constexpr int kSettingsChannel = 1;
 constexpr std::size_t kNodeDirLength = 70;
-constexpr int kErrorForeground = 28;  // light red, blinking
+constexpr int kErrorForeground = console::kBlinking + console::kLightRed;
 constexpr std::string_view kSettingsError =
     "'VORNA.CFG' NOT FOUND OR INCORRECTLY CONFIGURED!  Don't you read Doc Files?";
 
