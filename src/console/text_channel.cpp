@@ -407,6 +407,7 @@ void close_channel(Console& console, int number, std::source_location where) {
 
 void close_all_channels(Console& console, std::source_location where) {
   std::vector<int> numbers;
+  numbers.reserve(console.channels.open.size());
   for (const auto& [number, channel] : console.channels.open) numbers.push_back(number);
   std::optional<ProgramError> first;
   for (int number : numbers) {
@@ -416,7 +417,7 @@ void close_all_channels(Console& console, std::source_location where) {
       if (!first) first = error;
     }
   }
-  if (first) throw *first;
+  if (first) throw ProgramError{first->number, first->where};
 }
 
 void abandon_channel(Console& console, int number) {
@@ -424,6 +425,11 @@ void abandon_channel(Console& console, int number) {
   if (found == console.channels.open.end()) return;
   if (found->second.mode == ChannelMode::append) put_back(console, found->second, 0);
   release_channel(console, number);
+}
+
+void abandon_all_channels(Console& console) {
+  while (!console.channels.open.empty())
+    abandon_channel(console, console.channels.open.begin()->first);
 }
 
 }  // namespace vorna::console

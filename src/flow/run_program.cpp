@@ -3,7 +3,7 @@
 #include <new>
 #include <string>
 
-#include "console/console.h"
+#include "console/after_notes.h"
 #include "console/errors.h"
 #include "console/host_file_names.h"
 #include "flow/failure_words.h"
@@ -50,7 +50,7 @@ void run_program(console::Console& console) {
     run_phases(console, failed_file);
   } catch (const console::ProgramError& error) {
     try {
-      console.after_notes.push_back(unsent_note(console, error, failed_file));
+      console::add_after_note(console, unsent_note(console, error, failed_file));
     } catch (const std::bad_alloc&) {
       // The report still comes; only this word for it is lost.
     }

@@ -3,9 +3,10 @@
 #include <array>
 #include <utility>
 
-#include "console/console.h"
+#include "console/after_notes.h"
 #include "console/errors.h"
 #include "console/host_file_names.h"
+#include "console/text_channel.h"
 #include "flow/exit_status.h"
 #include "flow/failure_words.h"
 #include "flow/message_text.h"
@@ -39,12 +40,6 @@ constexpr std::array<std::pair<int, int>, 14> kStatusOfError{{
     {kInputPastEnd, kExitConfig},
 }};
 
-// Lets go of whatever a failed send left open, so the next node starts afresh.
-void abandon_open_channels(Console& console) {
-  while (!console.channels.open.empty())
-    abandon_channel(console, console.channels.open.begin()->first);
-}
-
 // "NODES/NODE2.RA: Disk full; the message was not sent", and for a failure
 // of VORNA.DAT the node file it was for.
 std::string failure_note(Console& console, const std::string& failed_file,
@@ -63,10 +58,10 @@ int send_to_node(Console& console, const nodemsg::Settings& settings,
     nodemsg::write_node_message(console, settings, lines, node, &failed_file);
     return kExitOk;
   } catch (const ProgramError& error) {
-    abandon_open_channels(console);
+    abandon_all_channels(console);
     const std::string node_file = nodemsg::node_file_name(settings, node);
-    console.after_notes.push_back(failure_note(
-        console, failed_file.empty() ? node_file : failed_file, node_file, error.number));
+    add_after_note(console, failure_note(console, failed_file.empty() ? node_file : failed_file,
+                                         node_file, error.number));
     return exit_status_for_error(error.number);
   }
 }
@@ -82,12 +77,12 @@ int exit_status_for_error(int number) {
 int send_from_script(Console& console, const ScriptedSend& send) {
   nodemsg::MessageLines lines;
   if (auto refusal = message_from_text(send.text, lines)) {
-    console.after_notes.push_back(send.source + ": " + describe(*refusal) + "; nothing was sent");
+    add_after_note(console, send.source + ": " + describe(*refusal) + "; nothing was sent");
     return kExitDataError;
   }
   nodemsg::Settings settings;
   if (!load_settings(console, settings)) return kExitConfig;  // its note says why
-  abandon_open_channels(console);                             // a vorna.cfg without data stays open
+  abandon_all_channels(console);                              // a vorna.cfg without data stays open
 
   int status = kExitOk;
   for (int node : send.nodes) {

@@ -5,8 +5,8 @@
 #include <string>
 #include <string_view>
 
-#include "console/console.h"
 #include "console/errors.h"
+#include "console/text_channel.h"
 
 namespace vorna::nodemsg {
 namespace {

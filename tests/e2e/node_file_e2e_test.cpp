@@ -71,6 +71,7 @@ pid_t start_vorna(const TempDir& scratch, const std::string& keys, const std::st
   std::vector<std::string> words = launch.wrapper;
   words.emplace_back(VORNA_BINARY);
   std::vector<char*> argv;
+  argv.reserve(words.size() + 1);
   for (auto& word : words) argv.push_back(word.data());
   argv.push_back(nullptr);
   execvp(argv[0], argv.data());
@@ -131,6 +132,7 @@ TEST(NodeFileE2e, SendersAtOnceLoseNoMessage) {
   TempDir scratch;
   configure(scratch);
   std::vector<std::thread> senders;
+  senders.reserve(kSenders);
   for (int s = 0; s < kSenders; ++s)
     senders.emplace_back([&, s] {
       for (int m = 0; m < kMessagesEach; ++m) {
