@@ -94,14 +94,14 @@ deb: dist
 DEB_FLAGS = DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --get
 
 # Prints a table against dialog, whiptail and C floors; never fails on figures.
-# vorna is measured as the package installs it (Release, Debian's build flags,
-# stripped), linked dynamically as packaged and statically, each in its own
+# vorna is measured as the package installs it (build type None, so Debian's
+# build flags alone, as dh builds it; stripped), linked dynamically as packaged and statically, each in its own
 # tree; the node files go there too.
 bench: deps
 	@tools/ensure-deps $(BENCH_PACKAGES) $(DEB_PACKAGES)
 	@set -e; for link in dynamic:OFF static:ON; do \
 	  tree=$(BENCH_BUILD)/$${link%:*}; \
-	  cmake -S . -B $$tree -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr -DVORNA_TESTS=OFF \
+	  cmake -S . -B $$tree -DCMAKE_BUILD_TYPE=None -DCMAKE_INSTALL_PREFIX=/usr -DVORNA_TESTS=OFF \
 	    -DCMAKE_CXX_FLAGS="$$($(DEB_FLAGS) CPPFLAGS) $$($(DEB_FLAGS) CXXFLAGS)" \
 	    -DCMAKE_EXE_LINKER_FLAGS="$$($(DEB_FLAGS) LDFLAGS)" \
 	    $(CMAKE_ARGS) -DVORNA_STATIC=$${link#*:}; \
