@@ -78,15 +78,16 @@ dist:
 	echo "$(DIST_DIR)/$$name.tar.gz ($(DIST_DIR)/vorna_$$version.orig.tar.gz)"
 
 # The Debian source and binary packages, built by dpkg-buildpackage from
-# the release tarball and DIST_REF's debian/ in DEB_BUILD; the tests run
-# at build time (DEB_BUILD_OPTIONS=nocheck leaves them out).
+# the release tarball and DIST_REF's debian/ in DEB_BUILD, unpacked with
+# the user's umask as a checkout is; the tests run at build time
+# (DEB_BUILD_OPTIONS=nocheck leaves them out).
 deb: dist
 	@tools/ensure-deps $(BUILD_PACKAGES) $(TEST_PACKAGES) $(DEB_PACKAGES)
 	@set -e; version=$$(tools/check-version); tree=$(DEB_BUILD)/vorna-$$version; \
 	rm -rf $(DEB_BUILD); mkdir -p $$tree/debian; \
 	cp $(DIST_DIR)/vorna-$$version.tar.gz $(DEB_BUILD)/vorna_$$version.orig.tar.gz; \
-	tar -xzf $(DEB_BUILD)/vorna_$$version.orig.tar.gz -C $(DEB_BUILD); \
-	git archive --format=tar $(DIST_REF):debian | tar -xf - -C $$tree/debian; \
+	tar -xzf $(DEB_BUILD)/vorna_$$version.orig.tar.gz -C $(DEB_BUILD) --no-same-permissions; \
+	git archive --format=tar $(DIST_REF):debian | tar -xf - -C $$tree/debian --no-same-permissions; \
 	cd $$tree; dpkg-buildpackage -S -us -uc -d; dpkg-buildpackage -b -us -uc
 	@ls $(DEB_BUILD)/*.dsc $(DEB_BUILD)/*.changes $(DEB_BUILD)/*.deb
 
@@ -94,9 +95,10 @@ deb: dist
 DEB_FLAGS = DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --get
 
 # Prints a table against dialog, whiptail and C floors; never fails on figures.
-# vorna is measured as the package installs it (build type None, so Debian's
-# build flags alone, as dh builds it; stripped), linked dynamically as packaged and statically, each in its own
-# tree; the node files go there too.
+# vorna is measured as the package installs it (build type None, so that
+# Debian's build flags alone count, as under dh; stripped), linked
+# dynamically as packaged and statically, each in its own tree; the node
+# files go there too.
 bench: deps
 	@tools/ensure-deps $(BENCH_PACKAGES) $(DEB_PACKAGES)
 	@set -e; for link in dynamic:OFF static:ON; do \
