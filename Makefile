@@ -16,7 +16,8 @@ BENCH_BUILD ?= build-bench
 
 BUILD_PACKAGES := cmake g++ make pkgconf libncurses-dev ncurses-base ncurses-term
 TEST_PACKAGES  := libgtest-dev libvterm-dev locales strace
-DEB_PACKAGES   := build-essential debhelper dpkg-dev file
+DEB_PACKAGES   := build-essential debhelper dpkg-dev
+DIST_PACKAGES  := git
 BENCH_PACKAGES := python3 dialog whiptail strace gcc binutils
 FUZZ_PACKAGES  := clang-16 libclang-rt-16-dev
 FORMAT_PACKAGES := clang-format
@@ -70,6 +71,7 @@ uninstall:
 # without debian/ (.gitattributes), the same bytes every time. The second
 # name is the one dpkg-source looks for beside the unpacked source.
 dist:
+	@tools/ensure-deps $(DIST_PACKAGES)
 	@version=$$(tools/check-version) && name=vorna-$$version && mkdir -p $(DIST_DIR) && \
 	if [ -n "$$(git status --porcelain --untracked-files=no)" ]; then \
 	  echo "note: make dist packs $(DIST_REF); changes not committed are not in it"; fi && \
