@@ -72,10 +72,11 @@ uninstall:
 # name is the one dpkg-source looks for beside the unpacked source.
 dist:
 	@tools/ensure-deps $(DIST_PACKAGES)
-	@version=$$(tools/check-version) && name=vorna-$$version && mkdir -p $(DIST_DIR) && \
+	@version=$$(tools/check-version $(DIST_REF)) && name=vorna-$$version && mkdir -p $(DIST_DIR) && \
 	if [ -n "$$(git status --porcelain --untracked-files=no)" ]; then \
 	  echo "note: make dist packs $(DIST_REF); changes not committed are not in it"; fi && \
-	git archive --format=tar --prefix=$$name/ $(DIST_REF) | gzip -9n > $(DIST_DIR)/$$name.tar.gz && \
+	git -c tar.tar.gz.command="gzip -9n" archive --format=tar.gz --prefix=$$name/ \
+	  -o $(DIST_DIR)/$$name.tar.gz $(DIST_REF) && \
 	ln -sf $$name.tar.gz $(DIST_DIR)/vorna_$$version.orig.tar.gz && \
 	echo "$(DIST_DIR)/$$name.tar.gz ($(DIST_DIR)/vorna_$$version.orig.tar.gz)"
 
@@ -85,7 +86,7 @@ dist:
 # (DEB_BUILD_OPTIONS=nocheck leaves them out).
 deb: dist
 	@tools/ensure-deps $(BUILD_PACKAGES) $(TEST_PACKAGES) $(DEB_PACKAGES)
-	@set -e; version=$$(tools/check-version); tree=$(DEB_BUILD)/vorna-$$version; \
+	@set -e; version=$$(tools/check-version $(DIST_REF)); tree=$(DEB_BUILD)/vorna-$$version; \
 	rm -rf $(DEB_BUILD); mkdir -p $$tree/debian; \
 	cp $(DIST_DIR)/vorna-$$version.tar.gz $(DEB_BUILD)/vorna_$$version.orig.tar.gz; \
 	tar -xzf $(DEB_BUILD)/vorna_$$version.orig.tar.gz -C $(DEB_BUILD) --no-same-permissions; \

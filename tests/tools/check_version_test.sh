@@ -1,7 +1,8 @@
 #!/bin/sh
 # tools/check-version prints the version CMakeLists.txt names and fails
 # when NEWS or debian/changelog names another; the upstream tarball, which
-# has no debian/, passes on CMakeLists.txt and NEWS alone.
+# has no debian/, passes on CMakeLists.txt and NEWS alone; given a git ref,
+# it reads the files as the ref holds them.
 set -eu
 source_dir=$(cd "$(dirname "$0")/../.." && pwd)
 work=$(mktemp -d)
@@ -34,4 +35,16 @@ done
 tree 1.2.0 1.2.0 1.1.0-1
 rm -r "$work/tree/debian"
 [ "$("$work/tree/tools/check-version")" = 1.2.0 ] || fail "the tree without debian/ failed"
+# A ref: the committed files count, not the ones changed since (where git
+# is installed: a package build need not have it).
+if command -v git > /dev/null; then
+  tree 1.2.0 1.2.0 1.2.0-1
+  (cd "$work/tree" && git init -q && git add -A &&
+    git -c user.name=test -c user.email=test@example.invalid commit -qm release)
+  sed -i 's/1\.2\.0/1.3.0/' "$work/tree/CMakeLists.txt"
+  if "$work/tree/tools/check-version" > /dev/null 2>&1; then fail "the changed tree passed"; fi
+  [ "$("$work/tree/tools/check-version" HEAD)" = 1.2.0 ] || fail "HEAD's files were not the ones read"
+else
+  echo "no git: the ref case is left out"
+fi
 echo "check-version holds the three versions together"
