@@ -100,7 +100,8 @@ std::optional<int> wait_at_most(pid_t pid, std::chrono::seconds limit) {
   return status;
 }
 
-bool have_strace() { return std::system("strace -V > /dev/null 2>&1") == 0; }
+// A build chroot or container may forbid ptrace although strace is there.
+bool have_strace() { return std::system("strace -o /dev/null true > /dev/null 2>&1") == 0; }
 
 // The leak checker cannot run under a tracer; the other sanitizers can.
 const std::vector<std::string> kStrace{"strace", "-D",
@@ -126,7 +127,7 @@ std::size_t count_of(const std::string& haystack, const std::string& needle) {
 // Each write is held back a little, so that the senders' appends overlap
 // on any machine.
 TEST(NodeFileE2e, SendersAtOnceLoseNoMessage) {
-  if (!have_strace()) GTEST_SKIP() << "needs strace";
+  if (!have_strace()) GTEST_SKIP() << "strace cannot trace a child here";
   constexpr int kSenders = 8;
   constexpr int kMessagesEach = 25;
   TempDir scratch;
@@ -157,7 +158,7 @@ TEST(NodeFileE2e, SendersAtOnceLoseNoMessage) {
 }
 
 TEST(NodeFileE2e, PersistentWriteErrorsLeaveTheFileAsItWasOrSaySo) {
-  if (!have_strace()) GTEST_SKIP() << "needs strace";
+  if (!have_strace()) GTEST_SKIP() << "strace cannot trace a child here";
   const std::string before = std::string(300, 'p') +
                              "\x1A"
                              "zz";
@@ -191,7 +192,7 @@ TEST(NodeFileE2e, PersistentWriteErrorsLeaveTheFileAsItWasOrSaySo) {
 
 // Killed at any moment of a slowed append, the file is old or whole.
 TEST(NodeFileE2e, AKillLeavesTheOldFileOrTheWholeMessage) {
-  if (!have_strace()) GTEST_SKIP() << "needs strace";
+  if (!have_strace()) GTEST_SKIP() << "strace cannot trace a child here";
   const std::string before = "earlier message\r\n";
   const auto lines = full_message("killed?");
   const std::string message = node_message(lines);
