@@ -9,6 +9,8 @@
 #include <csignal>
 #include <initializer_list>
 
+#include "platform/terminal_modes.h"
+
 namespace vorna::platform {
 namespace {
 
@@ -92,11 +94,6 @@ void write_all(int fd, const char* bytes, std::size_t length) {
 }
 
 void send(int fd, const Output& output) { write_all(fd, output.bytes, output.length); }
-
-void set_modes(int fd, const termios& modes) {
-  while (tcsetattr(fd, TCSANOW, &modes) < 0 && errno == EINTR) {
-  }
-}
 
 // Async-signal-safe calls only: write, tcflush, tcsetattr, raise.
 extern "C" void restore_and_reraise(int signal) {

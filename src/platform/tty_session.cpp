@@ -6,6 +6,8 @@
 #include <cerrno>
 #include <string>
 
+#include "platform/terminal_modes.h"
+
 namespace vorna::platform {
 namespace {
 
@@ -16,22 +18,7 @@ int open_controlling_terminal() {
   return fd;
 }
 
-void set_modes(int fd, const termios& modes) {
-  while (tcsetattr(fd, TCSANOW, &modes) < 0 && errno == EINTR) {
-  }
-}
-
 }  // namespace
-
-termios raw_modes(const termios& saved) {
-  termios raw = saved;
-  raw.c_iflag &= ~static_cast<tcflag_t>(IXON | IXOFF | ICRNL | INLCR | IGNCR | ISTRIP | BRKINT);
-  raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ECHONL | ISIG | IEXTEN);
-  raw.c_cflag = (raw.c_cflag & ~static_cast<tcflag_t>(CSIZE | PARENB)) | CS8;
-  raw.c_cc[VMIN] = 1;
-  raw.c_cc[VTIME] = 0;
-  return raw;
-}
 
 std::unique_ptr<TtySession> TtySession::open(TtyKeys keys) {
   int fd = open_controlling_terminal();

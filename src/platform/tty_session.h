@@ -73,8 +73,4 @@ class TtySession {
   std::unique_ptr<TerminalKeySource> keys_;
 };
 
-// The raw mode the session sets: keys as bytes (no line editing, echo or
-// signal keys, no flow control, CR kept as CR), reads of at least one byte.
-termios raw_modes(const termios& saved);
-
 }  // namespace vorna::platform
