@@ -33,7 +33,7 @@ std::optional<char> box_shape(std::uint8_t byte) {
 
 // Row `row` of two grids holds the same cells.
 bool same_row(const CellGrid& a, const CellGrid& b, int row) {
-  auto first = static_cast<std::ptrdiff_t>((row - 1) * kScreenColumns);
+  auto first = static_cast<std::ptrdiff_t>(cell_index(row, 1));
   return std::equal(a.begin() + first, a.begin() + first + kScreenColumns, b.begin() + first);
 }
 
@@ -151,11 +151,11 @@ FrameWriter::Look FrameWriter::look_at(const CellGrid& view, int row, int column
 }
 
 FrameWriter::Look& FrameWriter::shown_at(int row, int column) {
-  return shown_[static_cast<std::size_t>((row - 1) * kScreenColumns + (column - 1))];
+  return shown_[cell_index(row, column)];
 }
 
 const FrameWriter::Look& FrameWriter::shown_at(int row, int column) const {
-  return shown_[static_cast<std::size_t>((row - 1) * kScreenColumns + (column - 1))];
+  return shown_[cell_index(row, column)];
 }
 
 void FrameWriter::draw_cells(std::string& out, const CellGrid& view) {
@@ -395,7 +395,7 @@ void FrameWriter::put_glyph(std::string& out, std::uint8_t byte) {
     return;
   }
   if (auto shape = box_shape(byte)) {
-    char drawn = caps_.line_drawing[static_cast<std::size_t>(*shape)];
+    char drawn = caps_.line_drawing[static_cast<unsigned char>(*shape)];
     if (drawn != 0) {
       enter_line_drawing(out);
       out += drawn;

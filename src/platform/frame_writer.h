@@ -103,8 +103,8 @@ class FrameWriter {
   std::string_view newline_;
 
   TerminalSize size_;
-  std::array<Look, kScreenColumns * kScreenRows> shown_{};  // in the terminal's rows and columns
-  bool shown_valid_ = false;  // false: the next frame clears and draws all
+  std::array<Look, kScreenCells> shown_{};  // in the terminal's rows and columns
+  bool shown_valid_ = false;                // false: the next frame clears and draws all
   // The view the last frame drew: a row that has not changed since is
   // shown as it is and need not be compared cell by cell.
   std::optional<CellGrid> drawn_;
