@@ -21,6 +21,7 @@
 #include "platform/locale_codeset.h"
 #include "platform/memory_display.h"
 #include "platform/signals.h"
+#include "platform/standard_descriptors.h"
 #include "platform/std_streams.h"
 #include "platform/terminal_display.h"
 #include "platform/terminal_key_source.h"
@@ -89,6 +90,7 @@ void report_blind_terminal() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  platform::open_closed_standard_descriptors();
   // --help and --version are answered before the terminal or a file is touched.
   if (auto status = answer_command_line(argc, argv, stdout)) return *status;
   platform::install_signal_handlers();

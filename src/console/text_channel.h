@@ -1,7 +1,7 @@
 // Numbered text file channels: lines read from a file through a 512-byte
-// buffer, or lines appended to one. An appended file is locked from the
-// open to the close and gets its new lines in one write at the close, so
-// it holds them all or none. The console owns every open channel until the
+// buffer, or lines appended to one. An appended file gets its new lines in
+// one write at the close, so it holds them all or none (the transaction is
+// in append_transaction.h). The console owns every open channel until the
 // end of the program; nothing closes one from a destructor.
 #pragma once
 
@@ -13,6 +13,7 @@
 #include <string>
 #include <string_view>
 
+#include "console/append_transaction.h"
 #include "platform/file_host.h"
 
 namespace vorna::console {
@@ -24,16 +25,31 @@ enum class ChannelMode : std::uint8_t { input, append };
 inline constexpr std::size_t kChannelBufferSize = 512;
 // Finding the append position reads no more than this much of the file.
 inline constexpr std::size_t kAppendScanSize = 128;
+// A line read that has not ended within this many bytes is refused (Out of
+// string space), so no file or device can make a read go on for ever.
+inline constexpr std::size_t kLongestLine = 64 * 1024;
 
-// How an append channel found its file, so that a failed message can be
-// taken back out again.
-struct AppendOrigin {
-  std::string host_path;
-  platform::FileIdentity identity;
-  bool created = false;          // the open made the file, and nobody wrote it before us
-  std::int64_t size = 0;         // its length before the open
-  std::int64_t tail_offset = 0;  // where the bytes read for the append position start
-  std::string tail;              // those bytes
+// Why an input file could not be opened, as a word for the user can say it.
+enum class InputRefusal : std::uint8_t {
+  none,
+  not_found,
+  permission,
+  locked,
+  device_error,
+  no_handle,
+  directory,
+  other
+};
+
+// What the last open_input met, and what the reads on its channel have
+// seen so far: enough to tell the user why a file was refused without
+// opening or reading it again.
+struct InputLook {
+  int number = 0;
+  std::string found_name;  // the name the host found, as it spells it; empty when none
+  InputRefusal refusal = InputRefusal::none;
+  bool saw_cr = false;
+  bool saw_lf = false;
 };
 
 struct TextChannel {
@@ -52,6 +68,7 @@ struct TextChannel {
 
 struct ChannelTable {
   std::map<int, TextChannel> open;  // by channel number
+  InputLook last_input;
 };
 
 void open_input(Console& console, int number, std::string_view name,
@@ -62,10 +79,15 @@ bool at_end(Console& console, int number,
             std::source_location where = std::source_location::current());
 std::string read_text_line(Console& console, int number,
                            std::source_location where = std::source_location::current());
+// The first `keep` bytes of the next line; the rest of it is read past and
+// dropped.
+std::string read_line_start(Console& console, int number, std::size_t keep,
+                            std::source_location where = std::source_location::current());
 void write_text_line(Console& console, int number, std::string_view text,
                      std::source_location where = std::source_location::current());
 // Writes out what the channel holds, then closes it; a number not open is
-// ignored. An append channel whose write fails puts its file back first.
+// ignored. An append channel whose write fails puts its file back first; a
+// close the host refuses is an error too, except after a committed append.
 void close_channel(Console& console, int number,
                    std::source_location where = std::source_location::current());
 
@@ -79,5 +101,8 @@ void close_all_channels(Console& console,
 // Never raises; a file that could not be put back is named in the
 // console's notes.
 void abandon_channel(Console& console, int number);
+
+// What the last open_input met; the data seen only while its channel was read.
+const InputLook& last_input_look(const Console& console);
 
 }  // namespace vorna::console

@@ -12,10 +12,11 @@ struct Console;
 
 namespace vorna::flow {
 
-// Looks at vorna.cfg again after `error_number` (0 when none was raised)
-// ended its reading: the cause and, where there is one, the command that
-// mends it. Nothing when the screen already says it (no such file) or the
-// cause is unknown.
+// Works out, from what the settings reader met and read, why
+// `error_number` (0 when none was raised) ended its reading of vorna.cfg:
+// the cause and, where there is one, the command that mends it. The file
+// is not opened again. Nothing when the screen already says it (no such
+// file) or the cause is unknown.
 std::optional<std::string> settings_hint(console::Console& console, int error_number);
 
 }  // namespace vorna::flow
