@@ -100,8 +100,7 @@ std::optional<HostStatus> open_or_create(platform::FileHost& files,
 // that its name still leads to it. Nothing when the name no longer does:
 // the caller tries again with whatever the name leads to now.
 std::optional<HostStatus> open_locked(platform::FileHost& files,
-                                      const std::vector<std::string>& parts,
-                                      TextChannel& channel) {
+                                      const std::vector<std::string>& parts, TextChannel& channel) {
   auto opened = open_or_create(files, parts, channel);
   if (!opened || *opened != HostStatus::ok) return opened;
   AppendOrigin& origin = channel.origin;
@@ -187,7 +186,8 @@ bool take_out_message(Console& console, const TextChannel& channel, std::size_t 
 
   std::int64_t now = 0;
   if (files.size(channel.handle, now) != HostStatus::ok) now = end;
-  if (now > std::max(end, before)) return note(std::int64_t(stored), "another program wrote behind it");
+  if (now > std::max(end, before))
+    return note(std::int64_t(stored), "another program wrote behind it");
   if (overwritten > 0) {
     const auto at = static_cast<std::size_t>(from - origin.tail_offset);
     std::size_t written = 0;
@@ -246,7 +246,8 @@ HostStatus write_message(Console& console, TextChannel& channel, std::size_t& st
     origin.length_at_write = channel.file_offset;
   } else {
     origin.length_at_write = origin.size;
-    status = files.write_at(channel.handle, channel.file_offset, lines.data(), lines.size(), stored);
+    status =
+        files.write_at(channel.handle, channel.file_offset, lines.data(), lines.size(), stored);
   }
   if (status == HostStatus::ok && stored != lines.size()) status = HostStatus::disk_full;
   return status;

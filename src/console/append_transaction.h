@@ -23,10 +23,10 @@ struct TextChannel;
 struct AppendOrigin {
   std::string host_path;
   platform::FileIdentity identity;
-  bool created = false;          // the open made the file, and nobody wrote it before us
-  std::int64_t size = 0;         // its length when the append position was worked out
-  std::int64_t tail_offset = 0;  // where the bytes read for the append position start
-  std::string tail;              // those bytes
+  bool created = false;              // the open made the file, and nobody wrote it before us
+  std::int64_t size = 0;             // its length when the append position was worked out
+  std::int64_t tail_offset = 0;      // where the bytes read for the append position start
+  std::string tail;                  // those bytes
   std::int64_t length_at_write = 0;  // its length just before our write
   std::string refusal;               // why the name was refused, for stderr
 };

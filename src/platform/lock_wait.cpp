@@ -8,8 +8,8 @@
 #include <csignal>
 #include <ctime>
 #include <random>
-#include <utility>
 #include <thread>
+#include <utility>
 
 #include "platform/signals.h"
 
