@@ -193,8 +193,8 @@ TEST(NodeFileTrustE2e, AKillAtEachStepOfThePutBackLeavesTheOldFileForTheBbs) {
     int status = wait_for(start_vorna(
         scratch, keys_for_hello(), "",
         {{"strace", "-D", "-o", "/dev/null", "-P", "NODES/NODE1.RA", "-e",
-          "trace=pwrite64,write,fsync,ftruncate,close", "-e", "inject=fsync:error=EIO:when=1",
-          "-e", std::string("inject=") + row.kill_at + ":error=EIO:signal=SIGKILL"},
+          "trace=pwrite64,write,fsync,ftruncate,close", "-e", "inject=fsync:error=EIO:when=1", "-e",
+          std::string("inject=") + row.kill_at + ":error=EIO:signal=SIGKILL"},
          {}}));
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
     const std::string after = scratch.read("NODES/NODE1.RA");
@@ -245,8 +245,8 @@ TEST(NodeFileTrustE2e, TwoHundredSendersReleasedAtOnceAllGetThrough) {
   ASSERT_EQ(::flock(held, LOCK_EX), 0);
   std::vector<pid_t> senders;
   for (int n = 0; n < kSenders; ++n)
-    senders.push_back(start_vorna(scratch, keys_for({"sender " + std::to_string(n)}),
-                                  std::to_string(n)));
+    senders.push_back(
+        start_vorna(scratch, keys_for({"sender " + std::to_string(n)}), std::to_string(n)));
   std::this_thread::sleep_for(500ms);  // well inside their 3 s wait
   ::close(held);
   for (pid_t pid : senders) wait_for(pid);
@@ -255,6 +255,25 @@ TEST(NodeFileTrustE2e, TwoHundredSendersReleasedAtOnceAllGetThrough) {
   for (int n = 0; n < kSenders; ++n)
     got_through += count_of(file, node_message({"sender " + std::to_string(n)})) == 1;
   EXPECT_EQ(got_through, kSenders);
+}
+
+// An ending signal while the lock is held by another: vorna gives way at
+// once and the file is as it was.
+TEST(NodeFileTrustE2e, ASigtermDuringTheLockWaitEndsAtOnce) {
+  TempDir scratch;
+  configure(scratch);
+  scratch.write("NODES/NODE1.RA", "old\r\n");
+  int held = ::open((scratch.path() / "NODES/NODE1.RA").c_str(), O_RDWR | O_CLOEXEC);
+  ASSERT_EQ(::flock(held, LOCK_EX), 0);
+  pid_t pid = start_vorna(scratch, keys_for_hello(), "");
+  std::this_thread::sleep_for(300ms);
+  kill(pid, SIGTERM);
+  auto status = wait_at_most(pid, 1s);
+  ::close(held);
+  ASSERT_TRUE(status.has_value()) << "still waiting for the lock";
+  EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0);
+  EXPECT_EQ(scratch.read("NODES/NODE1.RA"), "old\r\n");
+  EXPECT_EQ(scratch.read("out").find("error"), std::string::npos) << scratch.read("out");
 }
 
 // Peak resident memory of the children waited for so far, in KiB.

@@ -49,7 +49,7 @@ struct Launch {
 // in "out" and "err" there; gives its pid (under a wrapper given with -D,
 // still the pid of vorna itself).
 inline pid_t start_vorna(const TempDir& scratch, const std::string& keys, const std::string& tag,
-                  const Launch& launch = {}) {
+                         const Launch& launch = {}) {
   scratch.write("keys" + tag, keys);
   pid_t pid = fork();
   if (pid != 0) return pid;

@@ -140,15 +140,19 @@ TEST(Settings, NotesWhyTheFileWasRefused) {
       {"access refused",
        [](FileScene& s) {
          testing::write_file(s.dir / "vorna.cfg", "a\r\nb\r\n");
-         s.host.fail(HostCall::open_read, HostStatus::access_denied, 1, 2);
+         s.host.fail(HostCall::open_read, HostStatus::access_denied);
        },
        "vorna.cfg cannot be read: permission denied"},
       {"device error",
        [](FileScene& s) {
          testing::write_file(s.dir / "vorna.cfg", "a\r\nb\r\n");
-         s.host.fail(HostCall::read_at, HostStatus::device_error, 1, 2);
+         s.host.fail(HostCall::read_at, HostStatus::device_error);
        },
        "vorna.cfg cannot be read: an input/output error"},
+      {"no line end within the bound",
+       [](FileScene& s) { testing::write_file(s.dir / "vorna.cfg", std::string(70000, 'x')); },
+       "vorna.cfg has a line with no end (CR) in 65536 bytes; vorna reads its settings from two "
+       "short lines"},
       {"missing: the screen says it", [](FileScene&) {}, ""},
       {"good file",
        [](FileScene& s) { testing::write_file(s.dir / "vorna.cfg", "NODES\r\nN\r\n"); }, ""},
@@ -161,6 +165,8 @@ TEST(Settings, NotesWhyTheFileWasRefused) {
     row.arrange(s);
     nodemsg::Settings settings;
     flow::load_settings(s.c, settings);
+    // The note comes from what the one open and its reads met.
+    EXPECT_LE(s.host.calls(HostCall::open_read), 1);
     if (row.note.empty()) {
       EXPECT_TRUE(s.c.after_notes.empty()) << s.c.after_notes.front();
     } else {

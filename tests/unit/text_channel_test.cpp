@@ -83,6 +83,38 @@ TEST_F(ChannelTest, ReadsLinesByTheLineRules) {
   }
 }
 
+// However long a line, only the bytes asked for are kept, and a line with
+// no end within 64 KiB is refused, so no file or device reads on for ever.
+TEST_F(ChannelTest, KeepsOnlyTheStartOfALineAndBoundsItsLength) {
+  const std::size_t longest = console::kLongestLine;
+  const struct {
+    const char* label;
+    std::string bytes;
+    std::size_t keep;
+    std::string line;  // the line read; empty with `error` set
+    int error;
+  } cases[] = {
+      {"the start kept", "NODES/LONG\r\nnext\r\n", 5, "NODES", 0},
+      {"NULs are not counted as kept", std::string("A\0BC\r\n", 6), 2, "AB", 0},
+      {"the longest line", std::string(longest - 1, 'x') + "\r\n", 70, std::string(70, 'x'), 0},
+      {"one byte more", std::string(longest, 'x') + "\r\n", 70, "", 14},
+      {"no end at all", std::string(3 * longest, 'x'), 1, "", 14},
+  };
+  for (const auto& row : cases) {
+    SCOPED_TRACE(row.label);
+    write_file(dir / "in.txt", row.bytes);
+    console::open_input(c, 1, "in.txt");
+    if (row.error != 0) {
+      EXPECT_EQ(error_of([&] { console::read_line_start(c, 1, row.keep); }), row.error);
+      EXPECT_LE(host.bytes_read, longest + console::kChannelBufferSize);
+    } else {
+      EXPECT_EQ(console::read_line_start(c, 1, row.keep), row.line);
+    }
+    console::close_channel(c, 1);
+    host.bytes_read = 0;
+  }
+}
+
 TEST_F(ChannelTest, ReadsTheFileIn512ByteBlocksAndStopsAtTheEnd) {
   write_file(dir / "in.txt", std::string(1100, 'a') + "\x1A" + std::string(2000, 'b'));
   console::open_input(c, 1, "in.txt");
@@ -468,6 +500,26 @@ TEST_F(ChannelTest, WhatAnUnlockedWriterDidMeanwhileIsAppendedBehind) {
     ::close(fd);
     console::close_channel(c, 2);
     EXPECT_EQ(read_file(dir / "NODE.RA"), row.after);
+  }
+}
+
+// Bytes an unlocked writer appends at the very moment of our write: ours
+// go behind them, and a put-back takes out ours alone.
+TEST_F(ChannelTest, AnUnlockedWriteJustBeforeOursIsKeptAndSoOnAPutBack) {
+  for (bool commit_fails : {false, true}) {
+    SCOPED_TRACE(commit_fails ? "commit fails" : "sent");
+    write_file(dir / "NODE.RA", "old");
+    console::open_append(c, 2, "NODE.RA");
+    console::write_text_line(c, 2, "X");
+    host.before(HostCall::append, [&] {
+      int fd = ::open((dir / "NODE.RA").c_str(), O_WRONLY | O_APPEND);
+      ASSERT_EQ(::write(fd, "theirs", 6), 6);
+      ::close(fd);
+    });
+    if (commit_fails)
+      host.fail(HostCall::sync, HostStatus::device_error, host.calls(HostCall::sync) + 1);
+    EXPECT_EQ(error_of([&] { console::close_channel(c, 2); }), commit_fails ? 57 : 0);
+    EXPECT_EQ(read_file(dir / "NODE.RA"), commit_fails ? "oldtheirs" : "oldtheirsX\r\n");
   }
 }
 
