@@ -17,11 +17,12 @@ DEB_PACKAGES   := dpkg-dev file
 BENCH_PACKAGES := python3 dialog whiptail strace gcc binutils
 FUZZ_PACKAGES  := clang-16 libclang-rt-16-dev
 FORMAT_PACKAGES := clang-format
+TIDY_PACKAGES  := clang-tidy-16
 
 # Every C and C++ file of the project, as git knows them.
 FORMAT_FILES = $(shell git ls-files '*.cpp' '*.h' '*.c')
 
-.PHONY: all deps test-deps build run test install deb bench fuzz format format-check ci clean
+.PHONY: all deps test-deps build run test install deb bench fuzz format format-check tidy ci clean
 
 all: build
 
@@ -92,6 +93,15 @@ format:
 format-check:
 	@tools/ensure-deps $(FORMAT_PACKAGES)
 	clang-format --dry-run --Werror $(FORMAT_FILES)
+
+# The .clang-tidy checks over every file the build compiles (the program and
+# the tests), read from the compile commands CMake writes; a finding fails.
+# Debian 12's own clang-tidy (14) cannot read std::source_location; 16 is
+# the fuzz build's clang.
+tidy: deps
+	@tools/ensure-deps $(TIDY_PACKAGES)
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) -DCMAKE_EXPORT_COMPILE_COMMANDS=ON $(CMAKE_ARGS)
+	run-clang-tidy-16 -clang-tidy-binary clang-tidy-16 -p $(BUILD) -j $(JOBS) -quiet '$(CURDIR)/(src|tests)/'
 
 # What CI runs on a clean clone, here.
 ci:

@@ -1,16 +1,30 @@
-// The few arguments a Linux user tries first. The program itself reads no
-// arguments; these are answered before it starts, or not at all.
+// The command line: --help and --version, -C DIR, and --send NODES [FILE]
+// for scripts. With none of these the screen program runs, which reads no
+// arguments: words that are not options are ignored, as a BBS may pass its
+// own. An option vorna does not know is a usage error.
 #pragma once
 
 #include <cstdio>
 #include <optional>
+#include <string>
+#include <vector>
 
 namespace vorna {
 
-// When the arguments hold exactly "--help"/"-h" or "--version"/"-V" (the
-// first of them counts), writes the usage or the version line to `out` and
-// returns the exit status: 0, or 1 when the text could not be written.
-// Nothing when they hold neither; every other argument is ignored.
-std::optional<int> answer_command_line(int argc, const char* const* argv, std::FILE* out);
+enum class Action { screen, send, help, version, usage_error };
+
+struct CommandLine {
+  Action action = Action::screen;
+  std::optional<std::string> directory;  // -C DIR
+  std::vector<int> nodes;                // --send: 1 to 3, each once, in the order named
+  std::string message_file = "-";        // --send: "-" for standard input
+  std::string error;                     // usage_error: what was wrong
+};
+
+CommandLine parse_command_line(int argc, const char* const* argv);
+
+// Answers --help and --version on `out`, a usage error on stderr; gives
+// the exit status. Nothing for the actions that run the program.
+std::optional<int> answer_command_line(const CommandLine& command, std::FILE* out);
 
 }  // namespace vorna

@@ -1,11 +1,14 @@
-// Process start-up: picks the host devices, builds the console, runs the
-// program and turns every ending into exit status 0. With a controlling
-// terminal the screen is mirrored there; without one the program runs on
-// its screen model alone.
+// Process start-up: reads the command line, picks the host devices, builds
+// the console and runs the screen program, which turns every ending into
+// exit status 0, or a scripted send, which gives its own status. With a
+// controlling terminal the screen is mirrored there; without one the
+// program runs on its screen model alone.
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <exception>
 #include <memory>
 #include <optional>
@@ -15,7 +18,10 @@
 #include "command_line.h"
 #include "console/console.h"
 #include "console/program_end.h"
+#include "flow/exit_status.h"
 #include "flow/run_program.h"
+#include "flow/scripted_send.h"
+#include "message_source.h"
 #include "platform/byte_key_source.h"
 #include "platform/file_host.h"
 #include "platform/locale_codeset.h"
@@ -87,12 +93,39 @@ void report_blind_terminal() {
                term != nullptr ? term : "");
 }
 
-}  // namespace
+// Words for a Linux user, once the terminal is back.
+void write_notes(const console::Console& console) {
+  for (const auto& note : console.after_notes) std::fprintf(stderr, "vorna: %s\n", note.c_str());
+}
 
-int main(int argc, char** argv) {
-  platform::open_closed_standard_descriptors();
-  // --help and --version are answered before the terminal or a file is touched.
-  if (auto status = answer_command_line(argc, argv, stdout)) return *status;
+// -C DIR: everything is found as if vorna had been started there.
+bool enter_directory(const std::string& directory) {
+  if (chdir(directory.c_str()) == 0) return true;
+  std::fprintf(stderr, "vorna: cannot enter %s: %s\n", directory.c_str(), std::strerror(errno));
+  return false;
+}
+
+// --send: no screen, no terminal, nothing on standard output.
+int send_from_script(const CommandLine& command) {
+  std::string text;
+  if (int status = read_message_source(command.message_file, text)) return status;
+  platform::MemoryDisplay no_screen;
+  platform::ByteKeySource no_keys(STDIN_FILENO);  // never read
+  platform::PosixFileHost files;
+  platform::PosixStandardStreams streams;
+  console::Console console({no_screen, no_keys, files, streams});
+  int status = flow::kExitSoftware;
+  try {
+    status = flow::send_from_script(
+        console, {command.nodes, source_name(command.message_file), std::move(text)});
+  } catch (...) {
+    std::fputs("vorna: ended by an unexpected internal failure\n", stderr);
+  }
+  write_notes(console);
+  return status;
+}
+
+int run_screen_program() {
   platform::install_signal_handlers();
   platform::PosixStandardStreams streams;
   // With keys on standard input the terminal keeps its own modes, so Ctrl-C
@@ -122,7 +155,21 @@ int main(int argc, char** argv) {
   if (terminal) terminal->finish();
   if (session) session->restore();
   // Only after the terminal is back can a word about it be read.
-  for (const auto& note : console.after_notes) std::fprintf(stderr, "vorna: %s\n", note.c_str());
+  write_notes(console);
   if (!orderly) std::fputs("vorna: ended by an unexpected internal failure\n", stderr);
   return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // Before anything opens a file, so no file of ours becomes one of them.
+  platform::open_closed_standard_descriptors();
+  const CommandLine command = parse_command_line(argc, argv);
+  // --help, --version and a usage error are answered before the terminal
+  // or a file is touched.
+  if (auto status = answer_command_line(command, stdout)) return *status;
+  if (command.directory && !enter_directory(*command.directory)) return flow::kExitNoInput;
+  if (command.action == Action::send) return send_from_script(command);
+  return run_screen_program();
 }

@@ -49,8 +49,7 @@ std::string not_plain_note(const std::string& host_path, const FileIdentity& fil
   for (const auto& [kind, text] : kNotPlain)
     if (kind == file.kind) what = text;
   return shown_path(host_path) + " " + what +
-         "; vorna appends only to a plain file with one name, never through a link, so the "
-         "message was not sent";
+         "; vorna appends only to a plain file with one name, never through a link";
 }
 
 HostStatus refuse(AppendOrigin& origin, const FileIdentity& found) {

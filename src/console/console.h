@@ -1,6 +1,8 @@
 // The console context: all of the console layer's state in one record,
 // passed by reference. A test builds one on a memory display and scripted
-// keys and runs the whole program in-process.
+// keys and runs the whole program in-process. It holds the host devices, so
+// only the console layer and main see it; the layers above pass it on by
+// name and reach it through the console's operations.
 #pragma once
 
 #include <string>
@@ -9,7 +11,9 @@
 #include "console/key_reader.h"
 #include "console/standard_output.h"
 #include "console/text_channel.h"
+#include "console/text_channel_state.h"
 #include "console/text_screen.h"
+#include "console/text_screen_state.h"
 #include "platform/display.h"
 #include "platform/file_host.h"
 #include "platform/key_source.h"
@@ -35,8 +39,8 @@ struct Console {
   KeyReader keys;
   ChannelTable channels;
   RedirectedOutput redirected;
-  // Lines for a Linux user that the PC screen has no place for; main writes
-  // them to stderr once the terminal is given back.
+  // Lines for a Linux user that the PC screen has no place for (add_note);
+  // main writes them to stderr once the terminal is given back.
   std::vector<std::string> after_notes;
 };
 

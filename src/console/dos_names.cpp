@@ -15,8 +15,6 @@ bool is_separator(char ch) { return ch == '\\' || ch == '/'; }
 
 char ascii_upper(char ch) { return (ch >= 'a' && ch <= 'z') ? static_cast<char>(ch - 32) : ch; }
 
-bool is_ascii_letter(char ch) { return ascii_upper(ch) >= 'A' && ascii_upper(ch) <= 'Z'; }
-
 // Folds "." and ".." into `parts`; false when ".." climbs above the root.
 bool append_parts(std::string_view path, std::vector<std::string>& parts) {
   std::size_t start = 0;
@@ -67,8 +65,8 @@ bool refused_in_dos_name(unsigned char byte) {
 int resolve_dos_name(std::string_view name,
                      const std::optional<std::vector<std::string>>& current_directory,
                      DosName& resolved) {
+  // Whatever the byte before the colon is, it names a drive, and only C: exists.
   if (name.size() >= 2 && name[1] == ':') {
-    if (!is_ascii_letter(name[0])) return kBadFileName;
     if (ascii_upper(name[0]) != 'C') return kDeviceUnavailable;
     name.remove_prefix(2);
   }

@@ -6,6 +6,8 @@
 
 #include "console/console.h"
 #include "console/program_end.h"
+#include "console/text_screen.h"
+#include "platform/key_source.h"
 
 namespace vorna::console {
 namespace {

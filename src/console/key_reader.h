@@ -7,7 +7,9 @@
 #include <optional>
 #include <string>
 
-#include "platform/key_source.h"
+namespace vorna::platform {
+struct PcKey;
+}
 
 namespace vorna::console {
 
@@ -20,6 +22,15 @@ struct Key {
   std::uint8_t code = 0;  // the byte of an ordinary key, the scan code of an extended one
   friend bool operator==(const Key&, const Key&) = default;
 };
+
+// The codes of the keys the program names: the byte of an ordinary key, or
+// the scan code of an extended one.
+inline constexpr std::uint8_t kEnterByte = 0x0D;
+inline constexpr std::uint8_t kEscByte = 0x1B;
+inline constexpr std::uint8_t kHomeScan = 0x47;
+inline constexpr std::uint8_t kUpScan = 0x48;
+inline constexpr std::uint8_t kEndScan = 0x4F;
+inline constexpr std::uint8_t kDownScan = 0x50;
 
 struct KeyReader {
   // A key that a check for a waiting key already took from the keyboard.

@@ -6,6 +6,8 @@
 
 #include "console/console.h"
 #include "console/standard_output.h"
+#include "console/text_channel.h"
+#include "console/text_screen.h"
 
 namespace vorna::console {
 namespace {

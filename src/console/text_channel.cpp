@@ -236,6 +236,7 @@ void close_channel(Console& console, int number, std::source_location where) {
 
 void close_all_channels(Console& console, std::source_location where) {
   std::vector<int> numbers;
+  numbers.reserve(console.channels.open.size());
   for (const auto& [number, channel] : console.channels.open) numbers.push_back(number);
   std::optional<ProgramError> first;
   for (int number : numbers) {
@@ -245,7 +246,7 @@ void close_all_channels(Console& console, std::source_location where) {
       if (!first) first = error;
     }
   }
-  if (first) throw *first;
+  if (first) throw ProgramError{first->number, first->where};
 }
 
 void abandon_channel(Console& console, int number) {
@@ -255,6 +256,11 @@ void abandon_channel(Console& console, int number) {
     abandon_append(console, channel);
   else
     console.host.files.close(channel.handle);
+}
+
+void abandon_all_channels(Console& console) {
+  while (!console.channels.open.empty())
+    abandon_channel(console, console.channels.open.begin()->first);
 }
 
 const InputLook& last_input_look(const Console& console) { return console.channels.last_input; }

@@ -5,31 +5,22 @@
 // end of the program; nothing closes one from a destructor.
 #pragma once
 
-#include <array>
 #include <cstddef>
 #include <cstdint>
-#include <map>
 #include <source_location>
 #include <string>
 #include <string_view>
-
-#include "console/append_transaction.h"
-#include "platform/file_host.h"
 
 namespace vorna::console {
 
 struct Console;
 
-enum class ChannelMode : std::uint8_t { input, append };
-
-inline constexpr std::size_t kChannelBufferSize = 512;
-// Finding the append position reads no more than this much of the file.
-inline constexpr std::size_t kAppendScanSize = 128;
 // A line read that has not ended within this many bytes is refused (Out of
 // string space), so no file or device can make a read go on for ever.
-inline constexpr std::size_t kLongestLine = 64 * 1024;
+inline constexpr std::size_t kLongestLine = std::size_t{64} * 1024;
 
-// Why an input file could not be opened, as a word for the user can say it.
+// Why an input file could not be opened or read, as a word for the user
+// can say it.
 enum class InputRefusal : std::uint8_t {
   none,
   not_found,
@@ -50,25 +41,6 @@ struct InputLook {
   InputRefusal refusal = InputRefusal::none;
   bool saw_cr = false;
   bool saw_lf = false;
-};
-
-struct TextChannel {
-  int number = 0;
-  ChannelMode mode = ChannelMode::input;
-  platform::HostHandle handle = -1;
-  std::string name;  // the resolved full name
-  std::array<char, kChannelBufferSize> buffer{};
-  std::size_t count = 0;         // input: bytes the last read put into buffer
-  std::size_t position = 0;      // input: next byte to hand out
-  bool has_data = true;          // input: false for good once the data has ended
-  std::int64_t file_offset = 0;  // input: next byte to read; append: where the lines go
-  std::string waiting;           // append: the lines written so far, for the close
-  AppendOrigin origin;           // append only
-};
-
-struct ChannelTable {
-  std::map<int, TextChannel> open;  // by channel number
-  InputLook last_input;
 };
 
 void open_input(Console& console, int number, std::string_view name,
@@ -101,6 +73,9 @@ void close_all_channels(Console& console,
 // Never raises; a file that could not be put back is named in the
 // console's notes.
 void abandon_channel(Console& console, int number);
+
+// Lets go of every open channel as abandon_channel does.
+void abandon_all_channels(Console& console);
 
 // What the last open_input met; the data seen only while its channel was read.
 const InputLook& last_input_look(const Console& console);

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <string>
 
+#include "console/colours.h"
 #include "console/console.h"
 #include "console/errors.h"
 #include "console/standard_output.h"
@@ -171,7 +172,7 @@ void set_colour(Console& console, std::optional<int> fg, std::optional<int> bg,
   auto& s = console.screen;
   s.current_fg = static_cast<std::uint8_t>(*fg);
   if (bg) s.current_bg = static_cast<std::uint8_t>(*bg);
-  int blink = s.current_fg >= 16 ? 0x80 : 0;
+  int blink = s.current_fg >= kBlinking ? 0x80 : 0;
   s.attribute = static_cast<std::uint8_t>(blink + (s.current_bg % 8) * 16 + s.current_fg % 16);
 }
 

@@ -1,47 +1,15 @@
-// The console's text screen: the 80 x 25 cells, cursor and colour exactly as
-// the PC video buffer holds them. Every operation changes only this model;
+// The console's text screen operations, as the layers above call them. Every
+// operation changes only the model (console/text_screen_state.h);
 // present_screen hands it to the host display, which sends what changed.
 #pragma once
 
-#include <cstdint>
 #include <optional>
 #include <source_location>
 #include <string_view>
 
-#include "platform/display.h"
-
 namespace vorna::console {
 
 struct Console;
-
-struct TextScreen {
-  std::uint8_t columns = platform::kScreenColumns;
-  std::uint8_t rows = platform::kScreenRows;
-  std::uint8_t window_top = 1;
-  std::uint8_t window_bottom = platform::kScreenRows - 1;
-  std::uint8_t cursor_row = 1;
-  std::uint8_t cursor_column = 1;  // columns + 1 is the pending-wrap state
-  std::uint8_t current_fg = 7;
-  std::uint8_t current_bg = 0;
-  std::uint8_t attribute = 0x07;
-  bool cursor_visible = false;
-  bool label_line_shown = false;
-  bool editing = false;
-  bool used = false;
-  // The host keeps its own cursor look; "usual" puts it back at the end.
-  platform::CursorLook start_cursor_shape = platform::CursorLook::usual;
-
-  // Beyond the PC record: what the host needs to mirror the model.
-  platform::CellGrid cells{};
-  platform::CursorLook cursor_look = platform::CursorLook::hidden;
-  bool mode_switch_pending = false;
-  bool scroll_pending = false;
-
-  platform::Cell& cell(int row, int column) { return platform::cell_at(cells, row, column); }
-  const platform::Cell& cell(int row, int column) const {
-    return platform::cell_at(cells, row, column);
-  }
-};
 
 enum class CursorStyle { hidden, underline, half_block, as_set };
 

@@ -2,13 +2,12 @@
 
 #include <string>
 
-#include "console/console.h"
+#include "console/colours.h"
 #include "console/line_editor.h"
+#include "console/text_screen.h"
 
 namespace vorna::flow {
 namespace {
-
-constexpr int kCyan = 3;
 
 // "1-> " to "9-> ", then "10-> ".
 std::string prompt_for(int slot) { return std::to_string(slot) + "-> "; }
@@ -16,7 +15,7 @@ std::string prompt_for(int slot) { return std::to_string(slot) + "-> "; }
 }  // namespace
 
 void enter_message(console::Console& console, nodemsg::MessageLines& lines) {
-  console::set_colour(console, kCyan);
+  console::set_colour(console, console::kCyan);
   for (int slot = 1; slot <= nodemsg::kMessageSlots; ++slot) {
     auto& line = lines.slots[static_cast<std::size_t>(slot - 1)];
     line = console::read_line(console, prompt_for(slot));

@@ -4,9 +4,12 @@
 #include <string>
 #include <string_view>
 
-#include "console/console.h"
+#include "console/after_notes.h"
+#include "console/colours.h"
 #include "console/errors.h"
 #include "console/program_end.h"
+#include "console/text_channel.h"
+#include "console/text_screen.h"
 #include "flow/settings_hint.h"
 
 namespace vorna::flow {
@@ -14,7 +17,7 @@ namespace {
 
 constexpr int kSettingsChannel = 1;
 constexpr std::size_t kNodeDirLength = 70;
-constexpr int kErrorForeground = 28;  // light red, blinking
+constexpr int kErrorForeground = console::kBlinking + console::kLightRed;
 constexpr std::string_view kSettingsError =
     "'VORNA.CFG' NOT FOUND OR INCORRECTLY CONFIGURED!  Don't you read Doc Files?";
 
@@ -46,8 +49,7 @@ void read_settings_file(console::Console& console, nodemsg::Settings& settings) 
 // The screen's one line stays as it is; the Linux user gets the cause after.
 void note_why_unread(console::Console& console, int error_number) {
   try {
-    if (auto hint = settings_hint(console, error_number))
-      console.after_notes.push_back(std::move(*hint));
+    console::add_after_note(console, settings_hint(console, error_number));
   } catch (const std::bad_alloc&) {
   }
 }

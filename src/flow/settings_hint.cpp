@@ -1,16 +1,20 @@
 #include "flow/settings_hint.h"
 
 #include <array>
+#include <optional>
 #include <string_view>
 #include <utility>
 
-#include "console/console.h"
 #include "console/errors.h"
+#include "console/host_file_names.h"
+#include "console/text_channel.h"
 
 namespace vorna::flow {
 namespace {
 
 using console::InputRefusal;
+
+constexpr std::string_view kSettingsFile = "vorna.cfg";
 
 constexpr std::array<std::pair<InputRefusal, std::string_view>, 4> kReasons{{
     {InputRefusal::permission, "permission denied"},
@@ -38,15 +42,25 @@ std::optional<std::string> hint_from_data(const console::InputLook& look, int er
   return std::nullopt;
 }
 
-}  // namespace
-
-std::optional<std::string> settings_hint(console::Console& console, int error_number) {
+// The cause as far as what the reader met tells it; nothing when it does not.
+std::optional<std::string> cause_met(console::Console& console, int error_number) {
   const console::InputLook& look = console::last_input_look(console);
-  if (look.found_name.empty() || look.refusal == InputRefusal::not_found) return std::nullopt;
+  if (look.found_name.empty() || look.refusal == InputRefusal::not_found)
+    return std::string(kSettingsFile) + " was not found in " +
+           console::host_working_directory(console);
   if (look.refusal == InputRefusal::directory)
     return look.found_name + " is a directory; vorna reads its settings from a file of that name";
   if (look.refusal != InputRefusal::none) return cannot_read(look.found_name, look.refusal);
   return hint_from_data(look, error_number);
+}
+
+}  // namespace
+
+std::string settings_hint(console::Console& console, int error_number) {
+  if (auto cause = cause_met(console, error_number)) return std::move(*cause);
+  std::string note = std::string(kSettingsFile) + " cannot be read";
+  if (error_number != 0) note += ": " + std::string(console::error_message(error_number));
+  return note;
 }
 
 }  // namespace vorna::flow

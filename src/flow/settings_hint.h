@@ -3,7 +3,6 @@
 // back, and never changes what the screen shows.
 #pragma once
 
-#include <optional>
 #include <string>
 
 namespace vorna::console {
@@ -14,9 +13,9 @@ namespace vorna::flow {
 
 // Works out, from what the settings reader met and read, why
 // `error_number` (0 when none was raised) ended its reading of vorna.cfg:
-// the cause and, where there is one, the command that mends it. The file
-// is not opened again. Nothing when the screen already says it (no such
-// file) or the cause is unknown.
-std::optional<std::string> settings_hint(console::Console& console, int error_number);
+// the cause and, where there is one, the command that mends it; the
+// error's own message when no more can be told. The file is not opened
+// again.
+std::string settings_hint(console::Console& console, int error_number);
 
 }  // namespace vorna::flow

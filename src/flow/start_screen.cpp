@@ -2,7 +2,8 @@
 
 #include <string>
 
-#include "console/console.h"
+#include "console/colours.h"
+#include "console/text_screen.h"
 
 namespace vorna::flow {
 namespace {
@@ -24,11 +25,11 @@ constexpr std::string_view kInstruction =
 
 void show_start_screen(console::Console& console) {
   console::clear_screen(console);
-  console::set_colour(console, 1, 15);
+  console::set_colour(console, console::kBlue, console::kWhite);
   console::print_line(console, banner_top());
   console::print_line(console, banner_title());
   console::print_line(console, banner_bottom());
-  console::set_colour(console, 5, 0);
+  console::set_colour(console, console::kMagenta, console::kBlack);
   console::print_line(console, kInstruction);
   console::print_line(console, "");
 }

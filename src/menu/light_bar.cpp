@@ -7,8 +7,8 @@
 #include <optional>
 #include <string>
 
-#include "console/console.h"
 #include "console/key_reader.h"
+#include "console/text_screen.h"
 #include "menu/menu_box.h"
 
 namespace vorna::menu {
@@ -21,19 +21,28 @@ struct KeyAction {
   Action action;
 };
 
-// Tested in this order; a code not listed does nothing.
+using console::kDownScan;
+using console::kEndScan;
+using console::kEnterByte;
+using console::kEscByte;
+using console::kHomeScan;
+using console::kUpScan;
+
+// Tested in this order; a code not listed does nothing. A scan code here is
+// also the byte of a letter, and the other way round: Up is 'H', Down 'P',
+// End 'O', Home 'G', and PgDn is 'Q'.
 constexpr std::array<KeyAction, 11> kKeyActions{{
-    {13, Action::enter},
-    {72, Action::up},
-    {80, Action::down},
-    {79, Action::last_entry},
-    {71, Action::first_entry},
-    {27, Action::abort},
-    {49, Action::node_1},
-    {50, Action::node_2},
-    {51, Action::node_3},
-    {81, Action::abort},
-    {113, Action::abort},
+    {kEnterByte, Action::enter},
+    {kUpScan, Action::up},
+    {kDownScan, Action::down},
+    {kEndScan, Action::last_entry},
+    {kHomeScan, Action::first_entry},
+    {kEscByte, Action::abort},
+    {'1', Action::node_1},
+    {'2', Action::node_2},
+    {'3', Action::node_3},
+    {'Q', Action::abort},
+    {'q', Action::abort},
 }};
 
 constexpr int kAbortEntry = kEntryCount - 1;

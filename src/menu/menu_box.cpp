@@ -1,6 +1,6 @@
 #include "menu/menu_box.h"
 
-#include "console/console.h"
+#include "console/text_screen.h"
 
 namespace vorna::menu {
 namespace {

@@ -5,8 +5,8 @@
 #include <string>
 #include <string_view>
 
-#include "console/console.h"
 #include "console/errors.h"
+#include "console/text_channel.h"
 
 namespace vorna::nodemsg {
 namespace {
@@ -50,7 +50,7 @@ bool pause_wanted(const Settings& settings) {
 // The first byte of VORNA.DAT's first line; nothing for a space or an
 // empty line.
 std::string read_pause_code(console::Console& console) {
-  console::open_input(console, kPauseChannel, "VORNA.DAT");
+  console::open_input(console, kPauseChannel, kPauseFileName);
   std::string line = console::read_line_start(console, kPauseChannel, 1);
   console::close_channel(console, kPauseChannel);
   if (line.empty() || line[0] == ' ') return {};
@@ -75,20 +75,20 @@ void write_message(console::Console& console, const MessageLines& lines,
   if (pause_code) console::write_text_line(console, kNodeChannel, *pause_code);
 }
 
-}  // namespace
-
-std::string node_file_name(const Settings& settings, int node) {
-  return settings.node_dir + "\\NODE" + std::to_string(node) + ".RA";
+// Names the file a failure of `step` concerns, then lets the failure go on.
+template <typename Step>
+auto concerning(std::string_view file, std::string* failed_file, Step step) {
+  try {
+    return step();
+  } catch (const console::ProgramError&) {
+    if (failed_file) *failed_file = file;
+    throw;
+  }
 }
 
-void write_node_message(console::Console& console, const Settings& settings,
-                        const MessageLines& lines, int node) {
-  // The pause code is read first, so a missing or empty VORNA.DAT leaves no
-  // half message behind.
-  std::optional<std::string> pause_code;
-  if (pause_wanted(settings)) pause_code = read_pause_code(console);
-
-  console::open_append(console, kNodeChannel, node_file_name(settings, node));
+void append_message(console::Console& console, const std::string& name, const MessageLines& lines,
+                    const std::optional<std::string>& pause_code) {
+  console::open_append(console, kNodeChannel, name);
   try {
     try {
       write_message(console, lines, pause_code);
@@ -102,6 +102,23 @@ void write_node_message(console::Console& console, const Settings& settings,
     console::abandon_channel(console, kNodeChannel);
     throw;
   }
+}
+
+}  // namespace
+
+std::string node_file_name(const Settings& settings, int node) {
+  return settings.node_dir + "\\NODE" + std::to_string(node) + ".RA";
+}
+
+void write_node_message(console::Console& console, const Settings& settings,
+                        const MessageLines& lines, int node, std::string* failed_file) {
+  // The pause code is read first, so a missing or empty VORNA.DAT leaves no
+  // half message behind.
+  std::optional<std::string> pause_code;
+  if (pause_wanted(settings))
+    pause_code = concerning(kPauseFileName, failed_file, [&] { return read_pause_code(console); });
+  const std::string name = node_file_name(settings, node);
+  concerning(name, failed_file, [&] { append_message(console, name, lines, pause_code); });
 }
 
 }  // namespace vorna::nodemsg

@@ -16,6 +16,11 @@ using Status = TypedCharacter::Status;
 // No character of any codeset the locales use takes more bytes.
 constexpr std::size_t kLongestCharacter = 8;
 
+// iconv_open says it failed with (iconv_t)-1, a sentinel and never a pointer.
+bool iconv_failed(iconv_t handle) {
+  return handle == reinterpret_cast<iconv_t>(-1);  // NOLINT(performance-no-int-to-ptr)
+}
+
 TypedCharacter complete(std::size_t length, char32_t code_point) {
   return {Status::complete, length, code_point};
 }
@@ -175,14 +180,14 @@ Charset Charset::for_codeset(std::string_view codeset) {
   if (is_ascii_codeset(codeset)) return charset;
   std::string name(codeset);
   iconv_t to_terminal = iconv_open(name.c_str(), "WCHAR_T");
-  if (to_terminal == reinterpret_cast<iconv_t>(-1)) return charset;
+  if (iconv_failed(to_terminal)) return charset;
   for (int byte = 0x01; byte <= 0xFF; ++byte) {
     auto b = static_cast<std::uint8_t>(byte);
     if (b < 0x20 || b >= 0x7F) charset.set_glyph(b, convert_one(to_terminal, cp437_glyph(b)));
   }
   iconv_close(to_terminal);
   iconv_t from_terminal = iconv_open("WCHAR_T", name.c_str());
-  if (from_terminal != reinterpret_cast<iconv_t>(-1))
+  if (!iconv_failed(from_terminal))
     charset.from_terminal_ = std::make_shared<Converter>(from_terminal);
   return charset;
 }

@@ -17,14 +17,21 @@ struct Cell {
   friend bool operator==(const Cell&, const Cell&) = default;
 };
 
+inline constexpr std::size_t kScreenCells = std::size_t{kScreenColumns} * kScreenRows;
+
 // Row-major cells, row 1 first.
-using CellGrid = std::array<Cell, kScreenColumns * kScreenRows>;
+using CellGrid = std::array<Cell, kScreenCells>;
+
+// Where a cell (row and column from 1) lies in a row-major grid of the screen.
+inline std::size_t cell_index(int row, int column) {
+  return static_cast<std::size_t>(row - 1) * kScreenColumns + static_cast<std::size_t>(column - 1);
+}
 
 inline Cell& cell_at(CellGrid& cells, int row, int column) {
-  return cells[static_cast<std::size_t>((row - 1) * kScreenColumns + (column - 1))];
+  return cells[cell_index(row, column)];
 }
 inline const Cell& cell_at(const CellGrid& cells, int row, int column) {
-  return cells[static_cast<std::size_t>((row - 1) * kScreenColumns + (column - 1))];
+  return cells[cell_index(row, column)];
 }
 
 // `usual` is the look the host's cursor had before the program started.

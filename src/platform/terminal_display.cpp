@@ -66,7 +66,7 @@ constexpr auto kReplyWait = std::chrono::milliseconds(200);
 
 // Row `row` of two grids holds the same cells.
 bool same_row(const CellGrid& a, const CellGrid& b, int row) {
-  auto first = static_cast<std::ptrdiff_t>((row - 1) * kScreenColumns);
+  auto first = static_cast<std::ptrdiff_t>(row - 1) * kScreenColumns;
   return std::equal(a.begin() + first, a.begin() + first + kScreenColumns, b.begin() + first);
 }
 
@@ -400,7 +400,7 @@ TerminalDisplay::Look TerminalDisplay::look_at(const CellGrid& view, int row, in
 }
 
 TerminalDisplay::Look& TerminalDisplay::shown_at(int row, int column) {
-  return shown_[static_cast<std::size_t>((row - 1) * kScreenColumns + (column - 1))];
+  return shown_[cell_index(row, column)];
 }
 
 void TerminalDisplay::draw_cells(std::string& out, const CellGrid& view) {
@@ -657,7 +657,7 @@ void TerminalDisplay::put_glyph(std::string& out, std::uint8_t byte) {
     return;
   }
   if (auto shape = box_shape(byte)) {
-    char drawn = caps_.line_drawing[static_cast<std::size_t>(*shape)];
+    char drawn = caps_.line_drawing[static_cast<unsigned char>(*shape)];
     if (drawn != 0) {
       enter_line_drawing(out);
       out += drawn;

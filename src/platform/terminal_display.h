@@ -143,8 +143,8 @@ class TerminalDisplay final : public Display {
   // The model row on the terminal's first row: 2 on a 24-row terminal while
   // the last row shows something.
   int first_row_ = 1;
-  std::array<Look, kScreenColumns * kScreenRows> shown_{};  // in the terminal's rows and columns
-  bool shown_valid_ = false;  // false: the next present clears and draws all
+  std::array<Look, kScreenCells> shown_{};  // in the terminal's rows and columns
+  bool shown_valid_ = false;                // false: the next present clears and draws all
   // The view the last present drew: a row that has not changed since is
   // shown as it is and need not be compared cell by cell.
   std::optional<CellGrid> drawn_;

@@ -74,6 +74,9 @@ constexpr NamedNumber kBuiltinNumbers[] = {{"colors", 16}, {"cols", 80}, {"lines
 constexpr const char* kBuiltinFlags[] = {"am", "xenl", "bce"};
 
 bool is_string(const char* value) {
+  // tigetstr says the name is no string capability with (char*)-1, a
+  // sentinel and never a pointer.
+  // NOLINTNEXTLINE(performance-no-int-to-ptr)
   return value != nullptr && value != reinterpret_cast<const char*>(-1);
 }
 

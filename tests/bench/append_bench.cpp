@@ -58,7 +58,8 @@ Result measure(const testing::TempDir& dir, const char* name, std::int64_t size,
 }  // namespace
 
 int main(int argc, char** argv) {
-  const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 200;
+  const int runs =
+      argc > 1 ? std::max(1, static_cast<int>(std::strtol(argv[1], nullptr, 10))) : 200;
   testing::TempDir dir;
 
   testing::write_file(dir / "EMPTY.RA", "");

@@ -63,7 +63,7 @@ std::thread type_after(int master, int seconds) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  int seconds = argc > 1 ? std::atoi(argv[1]) : 10;
+  int seconds = argc > 1 ? static_cast<int>(std::strtol(argv[1], nullptr, 10)) : 10;
   platform::install_signal_handlers();
   RawPty pty;
   platform::MemoryDisplay display({1, 1, true});

@@ -54,7 +54,9 @@ std::vector<Turn> turns_of(const std::string& queue) {
   for (std::size_t at = 0; at < queue.size();) {
     std::size_t end = queue.find('\n', at);
     const std::string line = queue.substr(at, end - at);
-    turns.push_back({std::atoi(line.c_str()), std::atol(line.c_str() + line.find(' ') + 1)});
+    char* rest = nullptr;
+    const long number = std::strtol(line.c_str(), &rest, 10);
+    turns.push_back({static_cast<int>(number), std::strtol(rest, nullptr, 10)});
     at = end + 1;
   }
   return turns;
@@ -71,9 +73,10 @@ double mean_displacement(const std::vector<Turn>& turns) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const int senders = argc > 1 ? std::max(1, std::atoi(argv[1])) : 50;
-  const auto hold =
-      std::chrono::microseconds(static_cast<long>(1000 * (argc > 2 ? std::atof(argv[2]) : 1.0)));
+  const int senders =
+      argc > 1 ? std::max(1, static_cast<int>(std::strtol(argv[1], nullptr, 10))) : 50;
+  const auto hold = std::chrono::microseconds(
+      static_cast<long>(1000 * (argc > 2 ? std::strtod(argv[2], nullptr) : 1.0)));
   testing::TempDir dir;
   testing::write_file(dir / "QUEUE", "");
   platform::PosixFileHost files(dir.path());

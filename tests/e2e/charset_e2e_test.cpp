@@ -89,7 +89,7 @@ TEST(CharsetE2e, Latin1LocalesTypeAndShowTheirOwnBytes) {
     EXPECT_TRUE(run.screen().row_text(2).starts_with("é £üñ   ")) << run.screen().row_text(2);
     EXPECT_TRUE(run.screen().row_text(3).starts_with("£  ")) << run.screen().row_text(3);
     EXPECT_NE(run.output().find("\xE9 \xA3\xFC\xF1"), std::string::npos);
-    EXPECT_EQ(run.output().find("\xC3"), std::string::npos) << "UTF-8 sent";
+    EXPECT_EQ(run.output().find('\xC3'), std::string::npos) << "UTF-8 sent";
     // The frame, which these sets lack, still comes from the line-drawing set.
     EXPECT_TRUE(run.screen().row_text(1).starts_with("───")) << run.screen().row_text(1);
     std::string file = send_to_node_one(run, dir);
@@ -136,7 +136,7 @@ TEST(CharsetE2e, CodePage437TerminalsShowThePcsOwnBytes) {
     }
     EXPECT_NE(run.output().find("\xC9\xCD\xCD"), std::string::npos) << "the box's own bytes";
     EXPECT_EQ(run.output().find("\xE2\x95"), std::string::npos) << "UTF-8 sent";
-    EXPECT_EQ(run.output().find("\x0E"), std::string::npos) << "line drawing switched on";
+    EXPECT_EQ(run.output().find('\x0E'), std::string::npos) << "line drawing switched on";
     EXPECT_EQ(send_to_node_one(run, dir), want_file);
   }
 }

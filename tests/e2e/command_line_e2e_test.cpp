@@ -1,5 +1,6 @@
 // --help and --version: answered on standard output before the terminal or
-// any file is touched; every other argument leaves the program as it was.
+// any file is touched; an unknown option is a usage error, and words that
+// are not options leave the program as it was.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -18,6 +19,12 @@ std::set<std::string> entries_of(const std::filesystem::path& directory) {
   for (const auto& entry : std::filesystem::recursive_directory_iterator(directory))
     names.insert(entry.path().lexically_relative(directory).string());
   return names;
+}
+
+std::string as_terminal_shows(const std::string& text) {
+  std::string shown;
+  for (char ch : text) shown += ch == '\n' ? std::string("\r\n") : std::string(1, ch);
+  return shown;
 }
 
 TEST(CommandLineE2e, AnswersHelpAndVersionOnStandardOutputAlone) {
@@ -47,10 +54,15 @@ TEST(CommandLineE2e, AnswersHelpAndVersionOnStandardOutputAlone) {
 
     std::string text = out.read("stdout");
     if (c.help) {
-      EXPECT_EQ(text.rfind("Usage: vorna [--help | --version]\n", 0), 0u) << text;
-      EXPECT_NE(text.find("vorna.cfg"), std::string::npos);
-      EXPECT_NE(text.find("Any other argument is ignored."), std::string::npos);
-      EXPECT_NE(text.find("man vorna"), std::string::npos);
+      EXPECT_EQ(text.rfind("Usage: vorna [-C DIR]\n"
+                           "       vorna [-C DIR] --send NODES [FILE]\n"
+                           "       vorna --help | --version\n",
+                           0),
+                0u)
+          << text;
+      for (const char* told : {"vorna.cfg", "--send=NODES", "--directory=DIR", "Exit status:",
+                               "Arguments that are not options are ignored.", "man vorna"})
+        EXPECT_NE(text.find(told), std::string::npos) << told;
     } else {
       EXPECT_EQ(text, version);
     }
@@ -62,15 +74,56 @@ TEST(CommandLineE2e, AnswersHelpAndVersionOnStandardOutputAlone) {
   }
 }
 
-TEST(CommandLineE2e, OtherArgumentsStartTheProgramAsWithout) {
+TEST(CommandLineE2e, WordsThatAreNoOptionsStartTheProgramAsWithout) {
   TempDir dir;
   configure(dir);
-  PtyRun run({.directory = dir.path(), .arguments = {"--HELP", "-v", "--help=all", "-hV"}});
+  PtyRun run({.directory = dir.path(), .arguments = {"*N1", "-", "node", "--", "-v"}});
   EXPECT_TRUE(run.wait_for_text(6, "1-> "));
   run.send("\rq");  // no message, then abort in the menu
   auto status = run.wait_for_exit();
   ASSERT_TRUE(status.has_value());
   EXPECT_EQ(status->code, 0);
+}
+
+// Status 64 and a short usage on stderr; the terminal is not touched.
+TEST(CommandLineE2e, AnUnknownOptionIsAUsageError) {
+  const struct {
+    std::vector<std::string> arguments;
+    const char* error;
+  } cases[] = {
+      {{"-v"}, "vorna: unknown option '-v'\n"},
+      {{"--HELP"}, "vorna: unknown option '--HELP'\n"},
+      {{"--help=all"}, "vorna: unknown option '--help=all'\n"},
+      {{"-hV"}, "vorna: unknown option '-hV'\n"},
+      {{"word", "--verbose", "--help"}, "vorna: unknown option '--verbose'\n"},
+      {{"--send"}, "vorna: option '--send' needs a value\n"},
+      {{"-C"}, "vorna: option '-C' needs a value\n"},
+      {{"--directory="}, "vorna: option '--directory' needs a directory\n"},
+      {{"-s", "4"}, "vorna: '4' names no nodes: NODES is 1, 2 or 3, a list such as 1,3, or all\n"},
+      {{"--send=1,,3"},
+       "vorna: '1,,3' names no nodes: NODES is 1, 2 or 3, a list such as 1,3, or all\n"},
+      {{"--send=0"}, "vorna: '0' names no nodes: NODES is 1, 2 or 3, a list such as 1,3, or all\n"},
+      {{"--send", "1", "a", "b"}, "vorna: --send takes one FILE; 'b' is one too many\n"},
+      {{"-s1", "-s2"}, "vorna: option '--send' given twice\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.arguments.front());
+    TempDir dir;
+    configure(dir);
+    TempDir out;
+    PtyRun run(
+        {.directory = dir.path(), .stdout_file = out.path() / "stdout", .arguments = c.arguments});
+    auto status = run.wait_for_exit();
+    ASSERT_TRUE(status.has_value());
+    EXPECT_EQ(status->code, 64);
+    EXPECT_EQ(out.read("stdout"), "");
+    // stderr is the terminal here, which ends each line with CR LF.
+    EXPECT_EQ(run.output(), as_terminal_shows(std::string(c.error) +
+                                              "Usage: vorna [-C DIR] [--send NODES [FILE]]\n"
+                                              "Try 'vorna --help' for more information.\n"));
+    EXPECT_TRUE(same_modes(run.modes_before(), run.modes_now()));
+    EXPECT_FALSE(dir.exists("NODES/NODE1.RA"));
+  }
 }
 
 TEST(CommandLineE2e, HelpThatCannotBeWrittenFailsWithAReason) {

@@ -31,7 +31,6 @@ bool reach(PtyRun& run, Place place) {
 struct Activity {
   long switches = 0;
   long ticks = 0;
-  friend bool operator==(const Activity&, const Activity&) = default;
 };
 
 Activity activity_of(pid_t pid) {

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <string>
+#include <utility>
 
 #include "console/console.h"
 #include "console/line_editor.h"
@@ -46,7 +47,7 @@ int edit_one_line() {
 // Types `keys` into the editor in one go and returns the row the result is
 // shown on, after the child ended with status 0.
 std::string edited(const std::string& keys, PtyOptions options = {}) {
-  PtyRun run(edit_one_line, options);
+  PtyRun run(edit_one_line, std::move(options));
   EXPECT_TRUE(run.wait_for_text(6, "1-> "));
   run.send(keys);
   auto status = run.wait_for_exit();

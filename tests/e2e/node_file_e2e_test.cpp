@@ -49,6 +49,7 @@ TEST(NodeFileE2e, SendersAtOnceLoseNoMessage) {
   TempDir scratch;
   configure(scratch);
   std::vector<std::thread> senders;
+  senders.reserve(kSenders);
   for (int s = 0; s < kSenders; ++s)
     senders.emplace_back([&, s] {
       for (int m = 0; m < kMessagesEach; ++m) {
@@ -81,13 +82,13 @@ TEST(NodeFileE2e, PersistentWriteErrorsLeaveTheFileAsItWasOrSaySo) {
     const char* label;
     const char* inject;
     const char* report;
-    const char* note;  // what stderr must name; nullptr for nothing at all
+    const char* note;  // what stderr says before the line on the unsent message
   } cases[] = {
-      {"every write fails", "inject=pwrite64:error=EIO", "Device I/O error", nullptr},
+      {"every write fails", "inject=pwrite64:error=EIO", "Device I/O error", ""},
       {"the file's commit never works", "inject=fsync:error=EIO", "Device I/O error",
        "vorna: NODES/NODE1.RA was put back after the failure but could not be committed to disk: "
        "a system crash may still leave 247 bytes of the unsent message in it from byte 300\n"},
-      {"the disk is full", "inject=pwrite64:error=ENOSPC", "Disk full", nullptr},
+      {"the disk is full", "inject=pwrite64:error=ENOSPC", "Disk full", ""},
   };
   for (const auto& row : cases) {
     SCOPED_TRACE(row.label);
@@ -99,11 +100,9 @@ TEST(NodeFileE2e, PersistentWriteErrorsLeaveTheFileAsItWasOrSaySo) {
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
     EXPECT_NE(scratch.read("out").find(row.report), std::string::npos) << scratch.read("out");
     EXPECT_EQ(scratch.read("NODES/NODE1.RA"), before);
-    const std::string err = scratch.read("err");
-    if (row.note == nullptr)
-      EXPECT_EQ(err, "");
-    else
-      EXPECT_EQ(err, row.note);
+    EXPECT_EQ(scratch.read("err"),
+              std::string(row.note) +
+                  "vorna: the message was not sent: NODES/NODE1.RA: " + row.report + "\n");
   }
 }
 

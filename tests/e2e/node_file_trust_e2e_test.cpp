@@ -48,10 +48,12 @@ void as_nobody(const std::function<void()>& action) {
   ASSERT_EQ(wait_for(pid), 0);
 }
 
-std::string refusal_line(const std::string& why) {
+// The reason on stderr, then the line every failed send gets.
+std::string refusal_lines(const std::string& why) {
   return "vorna: NODES/NODE1.RA " + why +
-         "; vorna appends only to a plain file with one name, never through a link, so the "
-         "message was not sent\n";
+         "; vorna appends only to a plain file with one name, never through a link\n"
+         "vorna: the message was not sent: NODES/NODE1.RA: Path/File access error (no "
+         "permission, or not a plain file)\n";
 }
 
 // Root's append through a name another user could plant, and the other
@@ -96,7 +98,7 @@ TEST(NodeFileTrustE2e, ANodeFileNameThatIsNoPlainFileOfItsOwnIsRefused) {
     EXPECT_EQ(scratch.read("SECRET"), "root only");
     EXPECT_NE(scratch.read("out").find("Path/File access error"), std::string::npos)
         << scratch.read("out");
-    EXPECT_EQ(scratch.read("err"), refusal_line(row.why));
+    EXPECT_EQ(scratch.read("err"), refusal_lines(row.why));
   }
 }
 
@@ -243,6 +245,7 @@ TEST(NodeFileTrustE2e, TwoHundredSendersReleasedAtOnceAllGetThrough) {
   int held = ::open((scratch.path() / "NODES/NODE1.RA").c_str(), O_RDWR | O_CLOEXEC);
   ASSERT_EQ(::flock(held, LOCK_EX), 0);
   std::vector<pid_t> senders;
+  senders.reserve(kSenders);
   for (int n = 0; n < kSenders; ++n)
     senders.push_back(
         start_vorna(scratch, keys_for({"sender " + std::to_string(n)}), std::to_string(n)));
@@ -308,8 +311,8 @@ TEST(NodeFileTrustE2e, SettingsWithNoEndGiveTheSettingsErrorOrYieldToSigterm) {
     SettingsScene s(make_fifo);
     pid_t pid = start_vorna(s.scratch, keys_for_hello(), "");
     int fifo = ::open((s.scratch.path() / "vorna.cfg").c_str(), O_WRONLY | O_CLOEXEC);
-    const std::string block(64 * 1024, 'x');
-    constexpr std::size_t kOffered = 64 * 1024 * 1024;
+    const std::string block(std::size_t{64} * 1024, 'x');
+    constexpr std::size_t kOffered = std::size_t{64} * 1024 * 1024;
     std::size_t taken = 0;
     // Once vorna has read its bound it closes the FIFO: the writes then fail.
     auto* was = ::signal(SIGPIPE, SIG_IGN);

@@ -50,6 +50,7 @@ const std::array<std::string, 128>& upper_half_as_utf8(const std::string& charse
   auto [entry, added] = tables.try_emplace(charset);
   if (!added) return entry->second;
   iconv_t cd = iconv_open("UTF-8", charset.c_str());
+  // NOLINTNEXTLINE(performance-no-int-to-ptr): iconv_open's failure sentinel, never a pointer
   if (cd == reinterpret_cast<iconv_t>(-1)) throw std::runtime_error("no iconv for " + charset);
   for (int byte = 0x80; byte <= 0xFF; ++byte) {
     char in_byte = static_cast<char>(byte);
@@ -106,6 +107,7 @@ PtyRun::PtyRun(PtyOptions options)
     : screen_(options.rows, options.columns), shows_(options.shows), answers_(options.answers) {
   std::vector<std::string> env = child_environment(options);
   std::vector<char*> envp;
+  envp.reserve(env.size() + 1);
   for (auto& entry : env) envp.push_back(entry.data());
   envp.push_back(nullptr);
   std::string binary = VORNA_BINARY;
@@ -121,7 +123,7 @@ PtyRun::PtyRun(PtyOptions options)
       options);
 }
 
-PtyRun::PtyRun(const std::function<int()>& body, PtyOptions options)
+PtyRun::PtyRun(ChildBody body, PtyOptions options)
     : screen_(options.rows, options.columns), shows_(options.shows), answers_(options.answers) {
   start(
       [&] {
@@ -132,7 +134,7 @@ PtyRun::PtyRun(const std::function<int()>& body, PtyOptions options)
         setenv("LANG", options.lang.c_str(), 1);
         for (auto& entry : options.environment) putenv(entry.data());
         if (chdir(options.directory.c_str()) != 0) _exit(126);
-        _exit(body());
+        _exit(body.run());
       },
       options);
 }

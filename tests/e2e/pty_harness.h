@@ -27,6 +27,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "e2e/terminal_emulator.h"
@@ -81,8 +83,12 @@ class PtyRun {
  public:
   explicit PtyRun(PtyOptions options = {});
   // Runs `body` in the child (with the pty as its controlling terminal);
-  // its result is the exit status.
-  PtyRun(const std::function<int()>& body, PtyOptions options = {});
+  // its result is the exit status. A template, so that a lone braced list of
+  // options never weighs a conversion to std::function: clang fails on it.
+  template <typename Body>
+  requires std::is_invocable_r_v<int, Body&>
+  explicit PtyRun(Body body, PtyOptions options = {})
+      : PtyRun(ChildBody(std::move(body)), std::move(options)) {}
   ~PtyRun();  // kills a child that is still running
   PtyRun(const PtyRun&) = delete;
   PtyRun& operator=(const PtyRun&) = delete;
@@ -119,6 +125,11 @@ class PtyRun {
   pid_t pid() const { return pid_; }
 
  private:
+  struct ChildBody {
+    explicit ChildBody(std::function<int()> body) : run(std::move(body)) {}
+    std::function<int()> run;
+  };
+  PtyRun(ChildBody body, PtyOptions options);
   void start(const std::function<void()>& exec_child, const PtyOptions& options);
   // Reads what the program wrote within `wait`; false when nothing came.
   bool pump(std::chrono::milliseconds wait);

@@ -12,16 +12,17 @@ constexpr std::string_view kErrorLine =
 
 // Missing, one line only, LF line ends and a directory of that name: each
 // ends on the blinking error line alone on row 1, with exit status 0. The
-// cause, where the screen cannot tell it, follows on stderr once the
-// terminal is back, so it stands on row 2 where the cursor was left.
+// cause follows on stderr once the terminal is back, so it stands on row 2
+// where the cursor was left; a missing file is named with the directory
+// it was looked for in.
 TEST(SettingsErrorE2e, ReplacesTheBannerWithTheBlinkingErrorLine) {
   struct Case {
     const char* name;
     void (*prepare)(const TempDir&);
-    std::string note;  // row 2 from column 1; empty: row 2 stays blank
+    std::string note;  // row 2 from column 1, the run's directory after it when missing
   };
   const Case cases[] = {
-      {"missing", [](const TempDir&) {}, ""},
+      {"missing", [](const TempDir&) {}, "vorna: vorna.cfg was not found in "},
       {"one line", [](const TempDir& d) { d.write("vorna.cfg", "NODES\r\n"); },
        "vorna: vorna.cfg holds one line; a second one, the pause switch (Y or N), must follow"},
       {"LF line ends", [](const TempDir& d) { d.write("vorna.cfg", "NODES\nN\n"); },
@@ -53,14 +54,11 @@ TEST(SettingsErrorE2e, ReplacesTheBannerWithTheBlinkingErrorLine) {
     // The note may wrap onto row 3; the terminal is given back before it.
     std::string below = screen.row_text(2) + screen.row_text(3);
     below.erase(below.find_last_not_of(' ') + 1);
-    EXPECT_EQ(below, c.note);
+    const bool missing = std::string_view(c.name) == "missing";
+    EXPECT_EQ(below, missing ? c.note + dir.path().string() : c.note);
     EXPECT_FALSE(screen.cell(2, 1).blink);
     for (int row = 4; row <= 25; ++row)
       EXPECT_EQ(screen.row_text(row), std::string(80, ' ')) << row;
-    if (c.note.empty()) {
-      EXPECT_EQ(screen.cursor().row, 2);
-      EXPECT_EQ(screen.cursor().column, 1);
-    }
   }
 }
 

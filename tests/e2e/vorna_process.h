@@ -70,6 +70,7 @@ inline pid_t start_vorna(const TempDir& scratch, const std::string& keys, const 
   std::vector<std::string> words = launch.wrapper;
   words.emplace_back(VORNA_BINARY);
   std::vector<char*> argv;
+  argv.reserve(words.size() + 1);
   for (auto& word : words) argv.push_back(word.data());
   argv.push_back(nullptr);
   execvp(argv[0], argv.data());

@@ -306,7 +306,7 @@ TEST(KeyDecoder, AnOverlongRunIsDroppedWholeAcrossReads) {
 
 // The same runs in one read go the same way: dropped to their final byte.
 TEST(KeyDecoder, OverlongOrMalformedRunsInOneReadAreDroppedToTheirFinalByte) {
-  for (std::string run :
+  for (const std::string& run :
        {"\033O" + std::string(40, ';') + "P", "\033[" + std::string(40, '1') + "A",
         std::string("\033[1/4~"), std::string("\033O./5P")}) {
     KeyDecoder decoder({}, 50ms);

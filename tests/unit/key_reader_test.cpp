@@ -44,7 +44,7 @@ TEST(KeyReader, ClassifiesPairsFromTheKeyboard) {
   }
 }
 
-std::string poll_once(std::vector<PcKey> keys) {
+std::string poll_once(const std::vector<PcKey>& keys) {
   testing::TestConsole t;
   t.keys.keep_open();
   for (auto key : keys) t.keys.press(key);

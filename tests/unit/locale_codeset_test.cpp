@@ -26,8 +26,8 @@ class LocaleVariables : public ::testing::Test {
   }
 
   // LC_ALL, LC_CTYPE, LANG; nothing unsets one.
-  void use(std::optional<std::string> all, std::optional<std::string> ctype,
-           std::optional<std::string> lang) {
+  void use(const std::optional<std::string>& all, const std::optional<std::string>& ctype,
+           const std::optional<std::string>& lang) {
     set("LC_ALL", all);
     set("LC_CTYPE", ctype);
     set("LANG", lang);

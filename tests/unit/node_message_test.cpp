@@ -184,7 +184,7 @@ TEST(NodeMessage, AFailureLeavesTheNodeFileAsItWas) {
   before +=
       "\x1A"
       "zz";  // the message starts at the Ctrl-Z and overwrites "zz"
-  auto vorna_dat = [](std::string bytes) {
+  auto vorna_dat = [](const std::string& bytes) {
     return [bytes](FileScene& s) { write_file(s.dir / "VORNA.DAT", bytes); };
   };
   auto host_fails = [](HostCall call, HostStatus status, int nth = 1) {

@@ -153,7 +153,14 @@ TEST(Settings, NotesWhyTheFileWasRefused) {
        [](FileScene& s) { testing::write_file(s.dir / "vorna.cfg", std::string(70000, 'x')); },
        "vorna.cfg has a line with no end (CR) in 65536 bytes; vorna reads its settings from two "
        "short lines"},
-      {"missing: the screen says it", [](FileScene&) {}, ""},
+      {"another refusal: the error's own message",
+       [](FileScene& s) {
+         testing::write_file(s.dir / "vorna.cfg", "a\r\nb\r\n");
+         s.host.fail(HostCall::open_read, HostStatus::other);
+       },
+       "vorna.cfg cannot be read: File not found"},
+      {"missing: named with the directory it was looked for in", [](FileScene&) {},
+       "vorna.cfg was not found in "},
       {"good file",
        [](FileScene& s) { testing::write_file(s.dir / "vorna.cfg", "NODES\r\nN\r\n"); }, ""},
       {"LF after a leading Ctrl-Z: accepted",
@@ -167,10 +174,12 @@ TEST(Settings, NotesWhyTheFileWasRefused) {
     flow::load_settings(s.c, settings);
     // The note comes from what the one open and its reads met.
     EXPECT_LE(s.host.calls(HostCall::open_read), 1);
-    if (row.note.empty()) {
+    std::string note = row.note;
+    if (std::string_view(row.label).starts_with("missing")) note += s.dir.path().string();
+    if (note.empty()) {
       EXPECT_TRUE(s.c.after_notes.empty()) << s.c.after_notes.front();
     } else {
-      EXPECT_EQ(s.c.after_notes, std::vector<std::string>{row.note});
+      EXPECT_EQ(s.c.after_notes, std::vector<std::string>{note});
     }
   }
 }

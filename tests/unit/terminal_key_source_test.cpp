@@ -13,6 +13,7 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "platform/byte_key_source.h"
@@ -140,7 +141,7 @@ TEST(TerminalKeySource, InterruptSignalIsTheBreakKey) {
 // event ends all the same.
 struct Later {
   Later(Pipe& p, std::chrono::milliseconds delay, std::function<void()> event)
-      : thread([&p, delay, event, finished = done.get_future()] {
+      : thread([&p, delay, event = std::move(event), finished = done.get_future()] {
           std::this_thread::sleep_for(delay);
           event();
           if (finished.wait_for(2s) == std::future_status::timeout) p.send("!");

@@ -362,8 +362,7 @@ TEST_F(ChannelTest, RefusesANameThatIsNotAPlainFileWithOneName) {
     EXPECT_FALSE(fs::exists(dir / "NOWHERE"));
     EXPECT_EQ(c.after_notes, std::vector<std::string>{"NODE.RA " + std::string(row.why) +
                                                       "; vorna appends only to a plain file with "
-                                                      "one name, never through a link, so the "
-                                                      "message was not sent"});
+                                                      "one name, never through a link"});
   }
 }
 

@@ -321,7 +321,7 @@ TEST(RestoreConsole, RemovesTheLabelLineAndShowsTheUsualCursor) {
   toggle_label_line(*t);
   move_cursor(*t, 6, 1);
   restore_console(*t);
-  EXPECT_EQ(t.display.cells()[24 * 80].glyph, ' ');
+  EXPECT_EQ(t.display.cells()[platform::cell_index(25, 1)].glyph, ' ');
   EXPECT_EQ(t.display.cursor(), (platform::CursorView{6, 1, platform::CursorLook::usual}));
 }
 
