@@ -13,6 +13,11 @@
 
 #include "platform/signals.h"
 
+// glibc before 2.35 names the target thread's field only by its inner name.
+#ifndef sigev_notify_thread_id
+#define sigev_notify_thread_id _sigev_un._tid
+#endif
+
 namespace vorna::platform {
 namespace {
 
@@ -97,7 +102,9 @@ class DeadlineTimer {
  public:
   explicit DeadlineTimer(Clock::duration limit) {
     sigevent event{};
-    event.sigev_notify = SIGEV_SIGNAL;
+    // To this thread, the one that blocks, whatever other threads there are.
+    event.sigev_notify = SIGEV_THREAD_ID;
+    event.sigev_notify_thread_id = gettid();
     event.sigev_signo = deadline_signal();
     armed_ = timer_create(CLOCK_MONOTONIC, &event, &id_) == 0;
     if (!armed_) return;
