@@ -6,14 +6,18 @@ CMAKE_ARGS ?=
 PREFIX     ?= /usr/local
 DESTDIR    ?=
 DEB_BUILD  ?= build-deb
+DIST_DIR   ?= build-dist
+DIST_REF   ?= HEAD
+INSTALL_BUILD ?= build-install
 FUZZ_BUILD ?= build-fuzz
 FUZZ_TIME  ?= 60
 BENCH_RUNS ?= 15
 BENCH_BUILD ?= build-bench
 
-BUILD_PACKAGES := cmake g++ make pkg-config libncurses-dev ncurses-base ncurses-term
+BUILD_PACKAGES := cmake g++ make pkgconf libncurses-dev ncurses-base ncurses-term
 TEST_PACKAGES  := libgtest-dev libvterm-dev locales strace
-DEB_PACKAGES   := dpkg-dev file
+DEB_PACKAGES   := build-essential debhelper dpkg-dev
+DIST_PACKAGES  := git
 BENCH_PACKAGES := python3 dialog whiptail strace gcc binutils
 FUZZ_PACKAGES  := clang-16 libclang-rt-16-dev
 FORMAT_PACKAGES := clang-format
@@ -22,7 +26,7 @@ TIDY_PACKAGES  := clang-tidy-16
 # Every C and C++ file of the project, as git knows them.
 FORMAT_FILES = $(shell git ls-files '*.cpp' '*.h' '*.c')
 
-.PHONY: all deps test-deps build run test install deb bench fuzz format format-check tidy ci clean
+.PHONY: all deps test-deps build run test install install-strip uninstall dist deb bench fuzz format format-check tidy ci clean
 
 all: build
 
@@ -42,33 +46,68 @@ TEST_PACKAGES += strace
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
-# PREFIX becomes CMAKE_INSTALL_PREFIX; DESTDIR stages the files (packagers).
-install: deps
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) -DCMAKE_INSTALL_PREFIX=$(PREFIX) $(CMAKE_ARGS)
-	cmake --build $(BUILD) -j $(JOBS)
-	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --strip
+# The program and its manual, built without the tests in a tree of their
+# own; PREFIX becomes CMAKE_INSTALL_PREFIX, DESTDIR stages the files.
+# CMake lists what it installed, without DESTDIR, in install_manifest.txt;
+# installed-files keeps that list with DESTDIR, and uninstall removes
+# exactly those files, whatever DESTDIR it is given.
+INSTALL_CONFIGURE = cmake -S . -B $(INSTALL_BUILD) -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) \
+  -DCMAKE_INSTALL_PREFIX=$(PREFIX) -DVORNA_TESTS=OFF $(CMAKE_ARGS)
+install install-strip:
+	@tools/ensure-deps $(BUILD_PACKAGES)
+	$(INSTALL_CONFIGURE)
+	cmake --build $(INSTALL_BUILD) -j $(JOBS)
+	DESTDIR="$(DESTDIR)" cmake --install $(INSTALL_BUILD) $(if $(filter install-strip,$@),--strip)
+	@sed 's|^|$(DESTDIR)|; $$a\' $(INSTALL_BUILD)/install_manifest.txt > $(INSTALL_BUILD)/installed-files
 
-# The Debian package, built in its own tree without the tests, linked
-# dynamically and hardened with Debian's own build flags.
+uninstall:
+	@list=$(INSTALL_BUILD)/installed-files; \
+	[ -f "$$list" ] || { echo "$$list is missing: nothing was installed from $(INSTALL_BUILD)" >&2; exit 1; }; \
+	while IFS= read -r file; do \
+	  if [ -e "$$file" ] || [ -L "$$file" ]; then echo "rm $$file"; rm -f "$$file"; fi; \
+	done < "$$list"; \
+	rm -f "$$list"
+
+# The release tarball: DIST_REF (a tag, for a release) as git holds it,
+# without debian/ (.gitattributes), the same bytes every time. The second
+# name is the one dpkg-source looks for beside the unpacked source.
+dist:
+	@tools/ensure-deps $(DIST_PACKAGES)
+	@version=$$(tools/check-version $(DIST_REF)) && name=vorna-$$version && mkdir -p $(DIST_DIR) && \
+	if [ -n "$$(git status --porcelain --untracked-files=no)" ]; then \
+	  echo "note: make dist packs $(DIST_REF); changes not committed are not in it"; fi && \
+	git -c tar.tar.gz.command="gzip -9n" archive --format=tar.gz --prefix=$$name/ \
+	  -o $(DIST_DIR)/$$name.tar.gz $(DIST_REF) && \
+	ln -sf $$name.tar.gz $(DIST_DIR)/vorna_$$version.orig.tar.gz && \
+	echo "$(DIST_DIR)/$$name.tar.gz ($(DIST_DIR)/vorna_$$version.orig.tar.gz)"
+
+# The Debian source and binary packages, built by dpkg-buildpackage from
+# the release tarball and DIST_REF's debian/ in DEB_BUILD, unpacked with
+# the user's umask as a checkout is; the tests run at build time
+# (DEB_BUILD_OPTIONS=nocheck leaves them out).
+deb: dist
+	@tools/ensure-deps $(BUILD_PACKAGES) $(TEST_PACKAGES) $(DEB_PACKAGES)
+	@set -e; version=$$(tools/check-version $(DIST_REF)); tree=$(DEB_BUILD)/vorna-$$version; \
+	rm -rf $(DEB_BUILD); mkdir -p $$tree/debian; \
+	cp $(DIST_DIR)/vorna-$$version.tar.gz $(DEB_BUILD)/vorna_$$version.orig.tar.gz; \
+	tar -xzf $(DEB_BUILD)/vorna_$$version.orig.tar.gz -C $(DEB_BUILD) --no-same-permissions; \
+	git archive --format=tar $(DIST_REF):debian | tar -xf - -C $$tree/debian --no-same-permissions; \
+	cd $$tree; dpkg-buildpackage -S -us -uc -d; dpkg-buildpackage -b -us -uc
+	@ls $(DEB_BUILD)/*.dsc $(DEB_BUILD)/*.changes $(DEB_BUILD)/*.deb
+
+# Debian's build flags, as debian/rules asks for them (hardening=+all).
 DEB_FLAGS = DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --get
-deb: deps
-	@tools/ensure-deps $(DEB_PACKAGES)
-	cmake -S . -B $(DEB_BUILD) -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr -DVORNA_TESTS=OFF $(CMAKE_ARGS) \
-	  -DVORNA_STATIC=OFF -DCMAKE_CXX_FLAGS="$$($(DEB_FLAGS) CPPFLAGS) $$($(DEB_FLAGS) CXXFLAGS)" \
-	  -DCMAKE_EXE_LINKER_FLAGS="$$($(DEB_FLAGS) LDFLAGS)"
-	cmake --build $(DEB_BUILD) -j $(JOBS)
-	cd $(DEB_BUILD) && cpack -G DEB
-	@ls $(DEB_BUILD)/*.deb
 
 # Prints a table against dialog, whiptail and C floors; never fails on figures.
-# vorna is measured as the package installs it (Release, Debian's build flags,
-# stripped), linked dynamically as packaged and statically, each in its own
-# tree; the node files go there too.
+# vorna is measured as the package installs it (build type None, so that
+# Debian's build flags alone count, as under dh; stripped), linked
+# dynamically as packaged and statically, each in its own tree; the node
+# files go there too.
 bench: deps
 	@tools/ensure-deps $(BENCH_PACKAGES) $(DEB_PACKAGES)
 	@set -e; for link in dynamic:OFF static:ON; do \
 	  tree=$(BENCH_BUILD)/$${link%:*}; \
-	  cmake -S . -B $$tree -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr -DVORNA_TESTS=OFF \
+	  cmake -S . -B $$tree -DCMAKE_BUILD_TYPE=None -DCMAKE_INSTALL_PREFIX=/usr -DVORNA_TESTS=OFF \
 	    -DCMAKE_CXX_FLAGS="$$($(DEB_FLAGS) CPPFLAGS) $$($(DEB_FLAGS) CXXFLAGS)" \
 	    -DCMAKE_EXE_LINKER_FLAGS="$$($(DEB_FLAGS) LDFLAGS)" \
 	    $(CMAKE_ARGS) -DVORNA_STATIC=$${link#*:}; \

@@ -8,7 +8,7 @@ namespace vorna {
 
 // Far more than ten lines of 255 characters in any character set; a
 // source longer than this is no message.
-inline constexpr std::size_t kMaxMessageSource = 64 * 1024;
+inline constexpr std::size_t kMaxMessageSource = std::size_t{64} * 1024;
 
 // Reads `file` ("-" for standard input) whole into `text`; gives 0, or the
 // exit status after saying on stderr why there is no message: 66 when it

@@ -30,7 +30,7 @@ struct Devices {
 };
 
 struct Console {
-  explicit Console(Devices devices) : host(devices) {}
+  explicit Console(Devices devices) : host(devices), output(devices.streams) {}
   Console(const Console&) = delete;
   Console& operator=(const Console&) = delete;
 
@@ -38,9 +38,10 @@ struct Console {
   TextScreen screen;
   KeyReader keys;
   ChannelTable channels;
-  RedirectedOutput redirected;
-  // Lines for a Linux user that the PC screen has no place for (add_note);
-  // main writes them to stderr once the terminal is given back.
+  StandardOutput output;  // its route decided here, once
+  // Lines for a Linux user that the PC screen has no place for
+  // (add_after_note); main writes them to stderr once the terminal is given
+  // back.
   std::vector<std::string> after_notes;
 };
 

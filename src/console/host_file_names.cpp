@@ -11,7 +11,7 @@ namespace {
 using platform::HostStatus;
 
 // "./NODES/NODE1.RA" as a sysop would type it.
-std::string without_dot_slash(std::string path) {
+std::string without_dot_slash(const std::string& path) {
   return path.starts_with("./") ? path.substr(2) : path;
 }
 

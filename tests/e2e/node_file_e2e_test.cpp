@@ -43,7 +43,7 @@ Launch under_strace(std::initializer_list<std::string> injections) {
 // Each write is held back a little, so that the senders' appends overlap
 // on any machine.
 TEST(NodeFileE2e, SendersAtOnceLoseNoMessage) {
-  if (!have_strace()) GTEST_SKIP() << "needs strace";
+  if (!have_strace()) GTEST_SKIP() << "strace cannot trace a child here";
   constexpr int kSenders = 8;
   constexpr int kMessagesEach = 25;
   TempDir scratch;
@@ -74,7 +74,7 @@ TEST(NodeFileE2e, SendersAtOnceLoseNoMessage) {
 }
 
 TEST(NodeFileE2e, PersistentWriteErrorsLeaveTheFileAsItWasOrSaySo) {
-  if (!have_strace()) GTEST_SKIP() << "needs strace";
+  if (!have_strace()) GTEST_SKIP() << "strace cannot trace a child here";
   const std::string before = std::string(300, 'p') +
                              "\x1A"
                              "zz";
@@ -108,7 +108,7 @@ TEST(NodeFileE2e, PersistentWriteErrorsLeaveTheFileAsItWasOrSaySo) {
 
 // Killed at any moment of a slowed append, the file is old or whole.
 TEST(NodeFileE2e, AKillLeavesTheOldFileOrTheWholeMessage) {
-  if (!have_strace()) GTEST_SKIP() << "needs strace";
+  if (!have_strace()) GTEST_SKIP() << "strace cannot trace a child here";
   const std::string before = "earlier message\r\n";
   const auto lines = full_message("killed?");
   const std::string message = node_message(lines);

@@ -138,7 +138,7 @@ Launch with_node_writes_slowed(const std::string& delay_us) {
 }
 
 TEST(NodeFileTrustE2e, AWriterWithoutALockLosesNoByte) {
-  if (!have_strace()) GTEST_SKIP() << "needs strace";
+  if (!have_strace()) GTEST_SKIP() << "strace cannot trace a child here";
   TempDir scratch;
   configure(scratch);
   scratch.write("NODES/NODE1.RA", "");
@@ -157,7 +157,7 @@ TEST(NodeFileTrustE2e, AWriterWithoutALockLosesNoByte) {
 }
 
 TEST(NodeFileTrustE2e, AFileEmptiedDuringTheWriteGetsNoHole) {
-  if (!have_strace()) GTEST_SKIP() << "needs strace";
+  if (!have_strace()) GTEST_SKIP() << "strace cannot trace a child here";
   TempDir scratch;
   configure(scratch);
   scratch.write("NODES/NODE1.RA", std::string(1000, 'o'));
@@ -172,7 +172,7 @@ TEST(NodeFileTrustE2e, AFileEmptiedDuringTheWriteGetsNoHole) {
 // leaves the BBS the old file (it reads up to the Ctrl-Z) or the whole
 // message, never a node file without its end mark.
 TEST(NodeFileTrustE2e, AKillAtEachStepOfThePutBackLeavesTheOldFileForTheBbs) {
-  if (!have_strace()) GTEST_SKIP() << "needs strace";
+  if (!have_strace()) GTEST_SKIP() << "strace cannot trace a child here";
   const std::string before = "old content\r\n\x1A";
   const std::string message = node_message(kHello);
   const std::string whole = before.substr(0, before.size() - 1) + message;
@@ -205,7 +205,7 @@ TEST(NodeFileTrustE2e, AKillAtEachStepOfThePutBackLeavesTheOldFileForTheBbs) {
 }
 
 TEST(NodeFileTrustE2e, AFailingCloseSaysWhatHappened) {
-  if (!have_strace()) GTEST_SKIP() << "needs strace";
+  if (!have_strace()) GTEST_SKIP() << "strace cannot trace a child here";
   const auto close_fails = [](const char* path) {
     return Launch{{"strace", "-D", "-o", "/dev/null", "-P", path, "-e", "trace=close", "-e",
                    "inject=close:error=EIO"},
@@ -346,7 +346,7 @@ TEST(NodeFileTrustE2e, SettingsWithNoEndGiveTheSettingsErrorOrYieldToSigterm) {
 // A FIFO nobody writes is opened, and waited for, once: the stderr hint is
 // worked out from what the settings reader met.
 TEST(NodeFileTrustE2e, ASettingsFifoNobodyWritesIsOpenedOnce) {
-  if (!have_strace()) GTEST_SKIP() << "needs strace";
+  if (!have_strace()) GTEST_SKIP() << "strace cannot trace a child here";
   SettingsScene s(make_fifo);
   auto status =
       wait_at_most(start_vorna(s.scratch, keys_for_hello(), "",

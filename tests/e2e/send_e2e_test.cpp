@@ -54,6 +54,8 @@ struct Outcome {
   environment.insert(environment.end(), launch.environment.begin(), launch.environment.end());
   std::vector<char*> argv;
   std::vector<char*> envp;
+  argv.reserve(words.size() + 1);
+  envp.reserve(environment.size() + 1);
   for (auto& word : words) argv.push_back(word.data());
   for (auto& entry : environment) envp.push_back(entry.data());
   argv.push_back(nullptr);

@@ -99,7 +99,8 @@ inline std::optional<int> wait_at_most(pid_t pid, std::chrono::seconds limit) {
   return status;
 }
 
-inline bool have_strace() { return std::system("strace -V > /dev/null 2>&1") == 0; }
+// A build chroot or container may forbid ptrace although strace is there.
+inline bool have_strace() { return std::system("strace -o /dev/null true > /dev/null 2>&1") == 0; }
 
 inline std::size_t count_of(const std::string& haystack, const std::string& needle) {
   std::size_t count = 0;
