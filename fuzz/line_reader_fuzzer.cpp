@@ -13,6 +13,9 @@
 using namespace vorna;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  // Past the bound on a line's length the reader refuses what the plain
+  // rules would read; the unit tests hold that edge.
+  if (size > console::kLongestLine) return 0;
   std::string bytes(reinterpret_cast<const char*>(data), size);
   auto expected = fuzzing::reference_lines(bytes);
 

@@ -64,6 +64,11 @@ class MemoryFileHost final : public platform::FileHost {
     written = size;
     return Status::ok;
   }
+  Status append(platform::HostHandle handle, const char* data, std::size_t size,
+                std::size_t& written, std::int64_t& at) override {
+    at = static_cast<std::int64_t>(file(handle).size());
+    return write_at(handle, at, data, size, written);
+  }
   Status size(platform::HostHandle handle, std::int64_t& bytes) override {
     bytes = static_cast<std::int64_t>(file(handle).size());
     return Status::ok;
@@ -73,7 +78,7 @@ class MemoryFileHost final : public platform::FileHost {
   }
   Status identify_path(const std::string& path, platform::FileIdentity& identity) override {
     if (!files.count(path)) return Status::not_found;
-    identity = {0, std::hash<std::string>{}(path), true};
+    identity = {0, std::hash<std::string>{}(path), platform::FileKind::regular, 1};
     return Status::ok;
   }
   Status lock(platform::HostHandle) override { return Status::ok; }

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "console/console.h"
+#include "console/text_channel.h"
 #include "flow/settings.h"
 #include "memory_file_host.h"
 #include "nodemsg/message_records.h"
@@ -35,6 +36,9 @@ Expected expected_settings(const std::string& file) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  // Past the bound on a line's length the reader refuses what the plain
+  // rules would read; the unit tests hold that edge.
+  if (size > console::kLongestLine) return 0;
   std::string bytes(reinterpret_cast<const char*>(data), size);
   Expected expected = expected_settings(bytes);
 

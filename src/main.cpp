@@ -27,6 +27,7 @@
 #include "platform/locale_codeset.h"
 #include "platform/memory_display.h"
 #include "platform/signals.h"
+#include "platform/standard_descriptors.h"
 #include "platform/std_streams.h"
 #include "platform/terminal_display.h"
 #include "platform/terminal_key_source.h"
@@ -157,6 +158,8 @@ int run_screen_program() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Before anything opens a file, so no file of ours becomes one of them.
+  platform::open_closed_standard_descriptors();
   const CommandLine command = parse_command_line(argc, argv);
   // --help, --version and a usage error are answered before the terminal
   // or a file is touched.

@@ -1,10 +1,12 @@
 // Numbered text file channels: lines read from a file through a 512-byte
-// buffer, or lines appended to one. An appended file is locked from the
-// open to the close and gets its new lines in one write at the close, so
-// it holds them all or none. The console owns every open channel until the
+// buffer, or lines appended to one. An appended file gets its new lines in
+// one write at the close, so it holds them all or none (the transaction is
+// in append_transaction.h). The console owns every open channel until the
 // end of the program; nothing closes one from a destructor.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <source_location>
 #include <string>
 #include <string_view>
@@ -12,6 +14,34 @@
 namespace vorna::console {
 
 struct Console;
+
+// A line read that has not ended within this many bytes is refused (Out of
+// string space), so no file or device can make a read go on for ever.
+inline constexpr std::size_t kLongestLine = std::size_t{64} * 1024;
+
+// Why an input file could not be opened or read, as a word for the user
+// can say it.
+enum class InputRefusal : std::uint8_t {
+  none,
+  not_found,
+  permission,
+  locked,
+  device_error,
+  no_handle,
+  directory,
+  other
+};
+
+// What the last open_input met, and what the reads on its channel have
+// seen so far: enough to tell the user why a file was refused without
+// opening or reading it again.
+struct InputLook {
+  int number = 0;
+  std::string found_name;  // the name the host found, as it spells it; empty when none
+  InputRefusal refusal = InputRefusal::none;
+  bool saw_cr = false;
+  bool saw_lf = false;
+};
 
 void open_input(Console& console, int number, std::string_view name,
                 std::source_location where = std::source_location::current());
@@ -21,10 +51,15 @@ bool at_end(Console& console, int number,
             std::source_location where = std::source_location::current());
 std::string read_text_line(Console& console, int number,
                            std::source_location where = std::source_location::current());
+// The first `keep` bytes of the next line; the rest of it is read past and
+// dropped.
+std::string read_line_start(Console& console, int number, std::size_t keep,
+                            std::source_location where = std::source_location::current());
 void write_text_line(Console& console, int number, std::string_view text,
                      std::source_location where = std::source_location::current());
 // Writes out what the channel holds, then closes it; a number not open is
-// ignored. An append channel whose write fails puts its file back first.
+// ignored. An append channel whose write fails puts its file back first; a
+// close the host refuses is an error too, except after a committed append.
 void close_channel(Console& console, int number,
                    std::source_location where = std::source_location::current());
 
@@ -41,5 +76,8 @@ void abandon_channel(Console& console, int number);
 
 // Lets go of every open channel as abandon_channel does.
 void abandon_all_channels(Console& console);
+
+// What the last open_input met; the data seen only while its channel was read.
+const InputLook& last_input_look(const Console& console);
 
 }  // namespace vorna::console

@@ -9,6 +9,8 @@
 #include <map>
 #include <string>
 
+#include "console/append_transaction.h"
+#include "console/text_channel.h"
 #include "platform/file_host.h"
 
 namespace vorna::console {
@@ -18,17 +20,6 @@ enum class ChannelMode : std::uint8_t { input, append };
 inline constexpr std::size_t kChannelBufferSize = 512;
 // Finding the append position reads no more than this much of the file.
 inline constexpr std::size_t kAppendScanSize = 128;
-
-// How an append channel found its file, so that a failed message can be
-// taken back out again.
-struct AppendOrigin {
-  std::string host_path;
-  platform::FileIdentity identity;
-  bool created = false;          // the open made the file, and nobody wrote it before us
-  std::int64_t size = 0;         // its length before the open
-  std::int64_t tail_offset = 0;  // where the bytes read for the append position start
-  std::string tail;              // those bytes
-};
 
 struct TextChannel {
   int number = 0;
@@ -46,6 +37,7 @@ struct TextChannel {
 
 struct ChannelTable {
   std::map<int, TextChannel> open;  // by channel number
+  InputLook last_input;
 };
 
 }  // namespace vorna::console

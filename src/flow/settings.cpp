@@ -39,8 +39,10 @@ std::string pause_flag_from(const std::string& line) {
 void read_settings_file(console::Console& console, nodemsg::Settings& settings) {
   console::open_input(console, kSettingsChannel, "vorna.cfg");
   if (console::at_end(console, kSettingsChannel)) return;
-  settings.node_dir = node_dir_from(console::read_text_line(console, kSettingsChannel));
-  settings.pause_flag = pause_flag_from(console::read_text_line(console, kSettingsChannel));
+  // Only the bytes that count are kept, however long the lines.
+  settings.node_dir =
+      node_dir_from(console::read_line_start(console, kSettingsChannel, kNodeDirLength));
+  settings.pause_flag = pause_flag_from(console::read_line_start(console, kSettingsChannel, 1));
   console::close_channel(console, kSettingsChannel);
 }
 

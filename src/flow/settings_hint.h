@@ -11,9 +11,11 @@ struct Console;
 
 namespace vorna::flow {
 
-// Looks at vorna.cfg again after `error_number` (0 when none was raised)
-// ended its reading: the cause and, where there is one, the command that
-// mends it; the error's own message when no more can be told.
+// Works out, from what the settings reader met and read, why
+// `error_number` (0 when none was raised) ended its reading of vorna.cfg:
+// the cause and, where there is one, the command that mends it; the
+// error's own message when no more can be told. The file is not opened
+// again.
 std::string settings_hint(console::Console& console, int error_number);
 
 }  // namespace vorna::flow

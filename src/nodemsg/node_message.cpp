@@ -51,7 +51,7 @@ bool pause_wanted(const Settings& settings) {
 // empty line.
 std::string read_pause_code(console::Console& console) {
   console::open_input(console, kPauseChannel, kPauseFileName);
-  std::string line = console::read_text_line(console, kPauseChannel);
+  std::string line = console::read_line_start(console, kPauseChannel, 1);
   console::close_channel(console, kPauseChannel);
   if (line.empty() || line[0] == ' ') return {};
   return line.substr(0, 1);

@@ -2,8 +2,6 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <poll.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/vfs.h>
 #include <unistd.h>
@@ -13,8 +11,10 @@
 #include <cerrno>
 #include <chrono>
 #include <memory>
-#include <thread>
 #include <utility>
+
+#include "platform/lock_wait.h"
+#include "platform/signals.h"
 
 namespace vorna::platform {
 namespace {
@@ -25,7 +25,6 @@ using Clock = std::chrono::steady_clock;
 // device that has no data yet.
 constexpr auto kLockWait = std::chrono::seconds(3);
 constexpr auto kDeviceWait = std::chrono::seconds(3);
-constexpr auto kLockRetry = std::chrono::milliseconds(20);
 
 constexpr std::array<std::pair<int, HostStatus>, 16> kErrnoStatus{{
     {ENOENT, HostStatus::not_found},
@@ -103,7 +102,9 @@ HostStatus accept_open(int fd, bool for_writing, HostHandle& handle) {
   HostStatus status = HostStatus::ok;
   if (fstat(fd, &st) != 0)
     status = status_of(errno);
-  else if (S_ISDIR(st.st_mode) || (for_writing && read_only_file(st)))
+  else if (S_ISDIR(st.st_mode))
+    status = HostStatus::directory;
+  else if (for_writing && read_only_file(st))
     status = HostStatus::access_denied;
   else if (!for_writing && held_by_other(fd))
     status = HostStatus::lock_violation;
@@ -125,9 +126,18 @@ HostStatus open_with(int base, const std::string& path, int flags, bool for_writ
   return accept_open(fd, for_writing, handle);
 }
 
+FileKind kind_of(mode_t mode) {
+  if (S_ISREG(mode)) return FileKind::regular;
+  if (S_ISDIR(mode)) return FileKind::directory;
+  if (S_ISLNK(mode)) return FileKind::symbolic_link;
+  if (S_ISFIFO(mode)) return FileKind::fifo;
+  if (S_ISSOCK(mode)) return FileKind::socket;
+  return FileKind::device;
+}
+
 FileIdentity identity_of(const struct stat& st) {
   return {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino),
-          S_ISREG(st.st_mode)};
+          kind_of(st.st_mode), static_cast<std::uint64_t>(st.st_nlink)};
 }
 
 // On NFS and SMB the kernel makes an flock a whole-file record lock, which
@@ -141,54 +151,16 @@ bool flock_is_separate(int fd) {
   return std::find(kShares.begin(), kShares.end(), static_cast<long>(fs.f_type)) == kShares.end();
 }
 
-enum class LockTry : std::uint8_t { taken, busy, failed };
+enum class DataWait : std::uint8_t { ready, timed_out, interrupted };
 
-bool busy_error(int error) { return error == EAGAIN || error == EACCES || error == EWOULDBLOCK; }
-
-// A file system without locks gives nothing to wait for.
-bool unsupported_error(int error) {
-  return error == ENOLCK || error == EOPNOTSUPP || error == EINVAL || error == ENOSYS;
-}
-
-LockTry try_record_lock(int fd) {
-  struct flock lock {};
-  lock.l_type = F_WRLCK;
-  lock.l_whence = SEEK_SET;
-  int result = fcntl(fd, F_OFD_SETLK, &lock);
-  if (result != 0 && errno == EINVAL) result = fcntl(fd, F_SETLK, &lock);  // before OFD locks
-  if (result == 0) return LockTry::taken;
-  if (busy_error(errno)) return LockTry::busy;
-  return unsupported_error(errno) ? LockTry::taken : LockTry::failed;
-}
-
-void release_record_lock(int fd) {
-  struct flock lock {};
-  lock.l_type = F_UNLCK;
-  lock.l_whence = SEEK_SET;
-  if (fcntl(fd, F_OFD_SETLK, &lock) != 0) fcntl(fd, F_SETLK, &lock);
-}
-
-// Both locks or neither, so two programs that take them in another order
-// never hold one each for ever.
-LockTry try_locks(int fd, bool with_flock) {
-  LockTry record = try_record_lock(fd);
-  if (record != LockTry::taken || !with_flock) return record;
-  if (::flock(fd, LOCK_EX | LOCK_NB) == 0 || unsupported_error(errno)) return LockTry::taken;
-  const int error = errno;
-  release_record_lock(fd);
-  errno = error;
-  return busy_error(error) ? LockTry::busy : LockTry::failed;
-}
-
-// Waits up to `limit` for data on a stream; false when none came.
-bool wait_for_data(int fd, Clock::time_point limit) {
+// Waits up to `limit` for data on a stream; an ending signal ends the wait
+// at once, any other signal only wakes it.
+DataWait wait_for_data(int fd, Clock::time_point limit) {
   for (;;) {
+    if (stop_signal_received()) return DataWait::interrupted;
     auto left = std::chrono::duration_cast<std::chrono::milliseconds>(limit - Clock::now());
-    if (left.count() <= 0) return false;
-    pollfd watch{fd, POLLIN, 0};
-    int ready = ::poll(&watch, 1, static_cast<int>(left.count()));
-    if (ready > 0) return true;
-    if (ready < 0 && errno != EINTR) return true;  // let the read report it
+    if (left.count() <= 0) return DataWait::timed_out;
+    if (wait_for_input(fd, left) == InputWait::ready) return DataWait::ready;
   }
 }
 
@@ -199,7 +171,14 @@ HostStatus read_stream(int fd, char* buffer, std::size_t size, std::size_t& got)
   // comes first.
   const auto limit = Clock::now() + kDeviceWait;
   for (;;) {
-    if (!wait_for_data(fd, limit)) return HostStatus::not_ready;
+    switch (wait_for_data(fd, limit)) {
+      case DataWait::timed_out:
+        return HostStatus::not_ready;
+      case DataWait::interrupted:
+        return HostStatus::interrupted;
+      case DataWait::ready:
+        break;
+    }
     ssize_t n = ::read(fd, buffer, size);
     if (n >= 0) {
       got = static_cast<std::size_t>(n);
@@ -345,11 +324,16 @@ HostStatus PosixFileHost::open_read(const std::string& path, HostHandle& handle)
 }
 
 HostStatus PosixFileHost::open_read_write(const std::string& path, HostHandle& handle) {
-  return open_with(cwd_fd_, path, O_RDWR, true, handle);
+  int fd = ::openat(cwd_fd_, path.c_str(), O_RDWR | O_NOFOLLOW | kOpenFlags);
+  // ELOOP from O_NOFOLLOW: the last part is a link (too many links on the
+  // way to it is the rarer case, and no plain file either).
+  if (fd < 0) return errno == ELOOP ? HostStatus::symbolic_link : status_of(errno);
+  return accept_open(fd, true, handle);
 }
 
 HostStatus PosixFileHost::create(const std::string& path, HostHandle& handle) {
-  int fd = ::openat(cwd_fd_, path.c_str(), O_RDWR | O_CREAT | O_EXCL | kOpenFlags, 0666);
+  int fd =
+      ::openat(cwd_fd_, path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | kOpenFlags, 0666);
   if (fd < 0) {
     const int error = errno;
     if (error == EEXIST) return HostStatus::exists;
@@ -391,6 +375,35 @@ HostStatus PosixFileHost::write_at(HostHandle handle, std::int64_t offset, const
   return HostStatus::ok;
 }
 
+HostStatus PosixFileHost::append(HostHandle handle, const char* data, std::size_t size,
+                                 std::size_t& written, std::int64_t& at) {
+  written = 0;
+  at = 0;
+  const int flags = fcntl(handle, F_GETFL);
+  if (flags < 0 || fcntl(handle, F_SETFL, flags | O_APPEND) != 0) return status_of(errno);
+  HostStatus status = HostStatus::ok;
+  while (written < size) {
+    ssize_t n = ::write(handle, data + written, size - written);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      status = status_of(errno);
+      break;
+    }
+    if (n == 0) {
+      status = HostStatus::disk_full;
+      break;
+    }
+    // After an O_APPEND write the offset stands at the end of what it wrote.
+    if (written == 0) at = ::lseek(handle, 0, SEEK_CUR) - n;
+    written += static_cast<std::size_t>(n);
+  }
+  const int error = errno;
+  // pwrite on an O_APPEND descriptor would append too: a put-back must not.
+  fcntl(handle, F_SETFL, flags);
+  errno = error;
+  return status;
+}
+
 HostStatus PosixFileHost::size(HostHandle handle, std::int64_t& bytes) {
   struct stat st {};
   if (fstat(handle, &st) != 0) return status_of(errno);
@@ -407,26 +420,23 @@ HostStatus PosixFileHost::identify(HostHandle handle, FileIdentity& identity) {
 
 HostStatus PosixFileHost::identify_path(const std::string& path, FileIdentity& identity) {
   struct stat st {};
-  if (fstatat(cwd_fd_, path.c_str(), &st, 0) != 0) return status_of(errno);
+  if (fstatat(cwd_fd_, path.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return status_of(errno);
   identity = identity_of(st);
   return HostStatus::ok;
 }
 
 HostStatus PosixFileHost::lock(HostHandle handle) {
-  const bool with_flock = flock_is_separate(handle);
-  const auto limit = Clock::now() + kLockWait;
-  for (;;) {
-    switch (try_locks(handle, with_flock)) {
-      case LockTry::taken:
-        return HostStatus::ok;
-      case LockTry::failed:
-        return status_of(errno);
-      case LockTry::busy:
-        break;
-    }
-    if (Clock::now() >= limit) return HostStatus::lock_violation;
-    std::this_thread::sleep_for(kLockRetry);
+  switch (wait_for_locks(handle, flock_is_separate(handle), kLockWait)) {
+    case LockWait::taken:
+      return HostStatus::ok;
+    case LockWait::timed_out:
+      return HostStatus::lock_violation;
+    case LockWait::interrupted:
+      return HostStatus::interrupted;
+    case LockWait::failed:
+      break;
   }
+  return status_of(errno);
 }
 
 HostStatus PosixFileHost::truncate(HostHandle handle, std::int64_t length) {

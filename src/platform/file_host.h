@@ -26,18 +26,33 @@ enum class HostStatus : std::uint8_t {
   no_handle,  // no free file descriptor
   exists,     // create found the name already taken
   not_ready,  // a device (a FIFO, say) gave no data within the wait
+  directory,  // a directory where a file was asked for
+  // a writable open met a symbolic link as the last part of the name
+  symbolic_link,
+  interrupted,  // an ending signal came during a wait
   other,
+};
+
+enum class FileKind : std::uint8_t {
+  regular,
+  directory,
+  symbolic_link,
+  fifo,
+  device,
+  socket,
 };
 
 // Which file a descriptor or a name leads to.
 struct FileIdentity {
   std::uint64_t device = 0;
   std::uint64_t inode = 0;
-  bool regular = true;  // false for a device, a FIFO or a socket
+  FileKind kind = FileKind::regular;
+  std::uint64_t links = 1;  // the names the file has (hard links)
 
   bool same_file(const FileIdentity& other) const {
     return device == other.device && inode == other.inode;
   }
+  bool regular() const { return kind == FileKind::regular; }
 };
 
 using HostHandle = int;
@@ -57,22 +72,33 @@ class FileHost {
   virtual HostStatus locate(const std::vector<std::string>& parts, std::string& path) = 0;
 
   virtual HostStatus open_read(const std::string& path, HostHandle& handle) = 0;
+  // Never through a symbolic link in the last part of the name
+  // (symbolic_link), and never waiting on a FIFO or a device.
   virtual HostStatus open_read_write(const std::string& path, HostHandle& handle) = 0;
   // A new, empty file opened for reading and writing; `exists` when the
-  // name was taken meanwhile.
+  // name was taken meanwhile, a symbolic link to nowhere included.
   virtual HostStatus create(const std::string& path, HostHandle& handle) = 0;
   virtual HostStatus remove(const std::string& path) = 0;
 
+  // A FIFO or a device is read as the stream it is: not_ready when no data
+  // comes within a bounded wait, interrupted when an ending signal does.
   virtual HostStatus read_at(HostHandle handle, std::int64_t offset, char* buffer, std::size_t size,
                              std::size_t& got) = 0;
   // `written` is what the host stored, also when it then failed.
   virtual HostStatus write_at(HostHandle handle, std::int64_t offset, const char* data,
                               std::size_t size, std::size_t& written) = 0;
+  // Writes at the end of the file as the kernel finds it at the write, so
+  // bytes another program appended meanwhile stay whole; `at` is where the
+  // first byte went.
+  virtual HostStatus append(HostHandle handle, const char* data, std::size_t size,
+                            std::size_t& written, std::int64_t& at) = 0;
   virtual HostStatus size(HostHandle handle, std::int64_t& bytes) = 0;
   virtual HostStatus identify(HostHandle handle, FileIdentity& identity) = 0;
+  // The name itself: a symbolic link is not followed.
   virtual HostStatus identify_path(const std::string& path, FileIdentity& identity) = 0;
   // An exclusive lock on the whole file, held until the handle is closed;
-  // waits a bounded time for another holder, then lock_violation.
+  // waits in turn, a bounded time, for another holder, then lock_violation;
+  // interrupted when an ending signal comes meanwhile.
   virtual HostStatus lock(HostHandle handle) = 0;
   virtual HostStatus truncate(HostHandle handle, std::int64_t length) = 0;
   virtual HostStatus sync(HostHandle handle) = 0;
@@ -101,6 +127,8 @@ class PosixFileHost final : public FileHost {
                      std::size_t& got) override;
   HostStatus write_at(HostHandle handle, std::int64_t offset, const char* data, std::size_t size,
                       std::size_t& written) override;
+  HostStatus append(HostHandle handle, const char* data, std::size_t size, std::size_t& written,
+                    std::int64_t& at) override;
   HostStatus size(HostHandle handle, std::int64_t& bytes) override;
   HostStatus identify(HostHandle handle, FileIdentity& identity) override;
   HostStatus identify_path(const std::string& path, FileIdentity& identity) override;

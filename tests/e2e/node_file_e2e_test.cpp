@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "e2e/run_directory.h"
+#include "e2e/vorna_process.h"
 #include "support/node_message_bytes.h"
 
 namespace vorna::e2e {
@@ -26,102 +27,17 @@ namespace {
 using namespace std::chrono_literals;
 using testing::node_message;
 
-// A full message: the first line tells it apart, nine more fill it to
-// about 1 KB.
-std::vector<std::string> full_message(const std::string& first) {
-  std::vector<std::string> lines{first};
-  for (char filler = 'a'; filler < 'a' + 9; ++filler) lines.emplace_back(70, filler);
-  return lines;
-}
-
-// Keys for a message, sent to node 1: each line, an empty one after fewer
-// than ten, then the menu's first entry.
-std::string keys_for(const std::vector<std::string>& lines) {
-  std::string keys;
-  for (const auto& line : lines) keys += line + "\r";
-  if (lines.size() < 10) keys += "\r";
-  return keys + "1";
-}
-
-struct Launch {
-  std::vector<std::string> wrapper;  // a program the binary runs under, with its arguments
-  std::optional<rlim_t> file_size_limit;
-};
-
-// Starts vorna in `directory` with `keys` on standard input and its output
-// in "out" and "err" there; gives its pid (under a wrapper given with -D,
-// still the pid of vorna itself).
-pid_t start_vorna(const TempDir& scratch, const std::string& keys, const std::string& tag,
-                  const Launch& launch = {}) {
-  scratch.write("keys" + tag, keys);
-  pid_t pid = fork();
-  if (pid != 0) return pid;
-  setsid();
-  if (chdir(scratch.path().c_str()) != 0) _exit(126);
-  int in = open(("keys" + tag).c_str(), O_RDONLY);
-  int out = open(("out" + tag).c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  int err = open(("err" + tag).c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  dup2(in, 0);
-  dup2(out, 1);
-  dup2(err, 2);
-  if (launch.file_size_limit) {
-    rlimit limit{*launch.file_size_limit, *launch.file_size_limit};
-    setrlimit(RLIMIT_FSIZE, &limit);
-  }
-  std::vector<std::string> words = launch.wrapper;
-  words.emplace_back(VORNA_BINARY);
-  std::vector<char*> argv;
-  argv.reserve(words.size() + 1);
-  for (auto& word : words) argv.push_back(word.data());
-  argv.push_back(nullptr);
-  execvp(argv[0], argv.data());
-  _exit(127);
-}
-
-int wait_for(pid_t pid) {
-  int status = 0;
-  waitpid(pid, &status, 0);
-  return status;
-}
-
-// The exit status, or nothing when the program is still running after
-// `limit` (it is killed then).
-std::optional<int> wait_at_most(pid_t pid, std::chrono::seconds limit) {
-  const auto end = std::chrono::steady_clock::now() + limit;
-  int status = 0;
-  while (waitpid(pid, &status, WNOHANG) == 0) {
-    if (std::chrono::steady_clock::now() > end) {
-      kill(pid, SIGKILL);
-      waitpid(pid, &status, 0);
-      return std::nullopt;
-    }
-    std::this_thread::sleep_for(20ms);
-  }
-  return status;
-}
-
-// A build chroot or container may forbid ptrace although strace is there.
-bool have_strace() { return std::system("strace -o /dev/null true > /dev/null 2>&1") == 0; }
-
 // The leak checker cannot run under a tracer; the other sanitizers can.
 const std::vector<std::string> kStrace{"strace", "-D",
                                        "-o",     "/dev/null",
                                        "-E",     "ASAN_OPTIONS=detect_leaks=0",
-                                       "-e",     "trace=pwrite64,fsync"};
+                                       "-e",     "trace=pwrite64,write,fsync"};
 
 Launch under_strace(std::initializer_list<std::string> injections) {
   Launch launch{kStrace, {}};
   for (const auto& injection : injections)
     launch.wrapper.insert(launch.wrapper.end(), {"-e", injection});
   return launch;
-}
-
-std::size_t count_of(const std::string& haystack, const std::string& needle) {
-  std::size_t count = 0;
-  for (auto at = haystack.find(needle); at != std::string::npos;
-       at = haystack.find(needle, at + needle.size()))
-    ++count;
-  return count;
 }
 
 // Each write is held back a little, so that the senders' appends overlap
@@ -140,7 +56,7 @@ TEST(NodeFileE2e, SendersAtOnceLoseNoMessage) {
         const std::string tag = std::to_string(s);
         const auto lines = full_message("sender " + tag + " message " + std::to_string(m));
         wait_for(start_vorna(scratch, keys_for(lines), tag,
-                             under_strace({"inject=pwrite64:delay_enter=3000"})));
+                             under_strace({"inject=pwrite64,write:delay_enter=3000"})));
       }
     });
   for (auto& sender : senders) sender.join();
@@ -203,9 +119,9 @@ TEST(NodeFileE2e, AKillLeavesTheOldFileOrTheWholeMessage) {
     configure(scratch);
     scratch.write("NODES/NODE1.RA", before);
     pid_t pid = start_vorna(scratch, keys_for(lines), "",
-                            {{"strace", "-D", "-o", "/dev/null", "-e", "trace=pwrite64,fsync", "-e",
-                              "inject=pwrite64:delay_enter=200000:delay_exit=200000", "-e",
-                              "inject=fsync:delay_enter=200000"},
+                            {{"strace", "-D", "-o", "/dev/null", "-e", "trace=pwrite64,write,fsync",
+                              "-e", "inject=pwrite64,write:delay_enter=200000:delay_exit=200000",
+                              "-e", "inject=fsync:delay_enter=200000"},
                              {}});
     std::this_thread::sleep_for(100ms + run * 80ms);
     kill(pid, SIGKILL);

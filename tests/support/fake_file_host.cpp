@@ -73,6 +73,22 @@ HostStatus FaultyFileHost::write_at(HostHandle handle, std::int64_t offset, cons
   return real_.write_at(handle, offset, data, size, written);
 }
 
+HostStatus FaultyFileHost::append(HostHandle handle, const char* data, std::size_t size,
+                                  std::size_t& written, std::int64_t& at) {
+  write_sizes.push_back(size);
+  written = 0;
+  at = 0;
+  if (auto status = planned(HostCall::append)) return *status;
+  std::int64_t end = 0;
+  if (disk_end_ && real_.size(handle, end) == HostStatus::ok &&
+      end + std::int64_t(size) > *disk_end_) {
+    auto room = static_cast<std::size_t>(std::max<std::int64_t>(0, *disk_end_ - end));
+    if (room > 0) real_.append(handle, data, room, written, at);
+    return HostStatus::disk_full;
+  }
+  return real_.append(handle, data, size, written, at);
+}
+
 HostStatus FaultyFileHost::size(HostHandle handle, std::int64_t& bytes) {
   if (auto status = planned(HostCall::size)) return *status;
   return real_.size(handle, bytes);

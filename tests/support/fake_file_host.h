@@ -19,6 +19,7 @@ enum class HostCall {
   remove,
   read_at,
   write_at,
+  append,
   size,
   identify,
   identify_path,
@@ -44,7 +45,7 @@ class FaultyFileHost final : public platform::FileHost {
 
   std::size_t bytes_read = 0;
   std::vector<std::size_t> read_sizes;   // what each read_at asked for
-  std::vector<std::size_t> write_sizes;  // what each write_at asked for
+  std::vector<std::size_t> write_sizes;  // what each write_at or append asked for
 
   std::optional<std::vector<std::string>> current_directory() const override {
     return real_.current_directory();
@@ -59,6 +60,8 @@ class FaultyFileHost final : public platform::FileHost {
                                std::size_t size, std::size_t& got) override;
   platform::HostStatus write_at(platform::HostHandle handle, std::int64_t offset, const char* data,
                                 std::size_t size, std::size_t& written) override;
+  platform::HostStatus append(platform::HostHandle handle, const char* data, std::size_t size,
+                              std::size_t& written, std::int64_t& at) override;
   platform::HostStatus size(platform::HostHandle handle, std::int64_t& bytes) override;
   platform::HostStatus identify(platform::HostHandle handle,
                                 platform::FileIdentity& identity) override;

@@ -220,7 +220,7 @@ TEST(NodeMessage, AFailureLeavesTheNodeFileAsItWas) {
        },
        "Device I/O error",
        "nodes/NODE1.RA could not be put back after the failure (its old end could not be "
-       "written back): it still holds 3 bytes of the unsent message from byte 300"},
+       "written back): it still holds 645 bytes of the unsent message from byte 300"},
       {"length cannot be set back", "nodes", "",
        [](FileScene& s) {
          s.host.fail(HostCall::sync, HostStatus::device_error);
@@ -252,7 +252,7 @@ TEST(NodeMessage, AFailureLeavesTheNodeFileAsItWas) {
 TEST(NodeMessage, AFailureRemovesANodeFileItCreated) {
   FileScene s;
   ::mkdir((s.dir / "nodes").c_str(), 0777);
-  s.host.fail(HostCall::write_at, HostStatus::device_error);
+  s.host.fail(HostCall::append, HostStatus::device_error);
   write_message(s, {"nodes", ""}, {}, 1);
   EXPECT_TRUE(s.t.streams.output.starts_with("\r\nDevice I/O error"));
   EXPECT_FALSE(testing::file_exists(s.dir / "nodes/NODE1.RA"));
@@ -263,7 +263,7 @@ TEST(NodeMessage, AFailureRemovesANodeFileItCreated) {
 TEST(NodeMessage, AnyFailureAfterTheOpenPutsTheFileBack) {
   FileScene s;
   ::mkdir((s.dir / "nodes").c_str(), 0777);
-  s.host.before(HostCall::write_at, [] { throw std::bad_alloc(); });
+  s.host.before(HostCall::append, [] { throw std::bad_alloc(); });
   EXPECT_THROW(nodemsg::write_node_message(s.c, {"nodes", ""}, lines_of({{1, "Hi"}}), 1),
                std::bad_alloc);
   EXPECT_FALSE(testing::file_exists(s.dir / "nodes/NODE1.RA"));
@@ -279,13 +279,20 @@ TEST(NodeMessage, ADirectoryOfTheNodeFileNameIsRefused) {
   EXPECT_TRUE(std::filesystem::is_directory(s.dir / "nodes/NODE1.RA"));
 }
 
-TEST(NodeMessage, ANodeFileOnAFullDeviceReportsDiskFull) {
+// Once the message is committed a failing close cannot take it out again:
+// the run is a send, and stderr says so, so the sysop does not send it twice.
+TEST(NodeMessage, ACloseThatFailsAfterTheCommitIsASend) {
   FileScene s;
   ::mkdir((s.dir / "nodes").c_str(), 0777);
-  std::filesystem::create_symlink("/dev/full", s.dir / "nodes/NODE1.RA");
-  write_message(s, {"nodes", ""}, {}, 1);
-  EXPECT_TRUE(s.t.streams.output.starts_with("\r\nDisk full in line")) << s.t.streams.output;
-  EXPECT_TRUE(std::filesystem::is_symlink(s.dir / "nodes/NODE1.RA"));
+  s.host.fail(HostCall::close, HostStatus::device_error);
+  const auto lines = lines_of({{1, "Hello"}});
+  write_message(s, {"nodes", ""}, lines, 1);
+  EXPECT_EQ(s.t.streams.output, "");
+  EXPECT_EQ(read_file(s.dir / "nodes/NODE1.RA"), node_message({"Hello"}));
+  EXPECT_EQ(s.c.after_notes,
+            std::vector<std::string>{"nodes/NODE1.RA holds the whole message, committed to disk; "
+                                     "only closing the file failed after that, so it was sent "
+                                     "and must not be sent again"});
 }
 
 }  // namespace

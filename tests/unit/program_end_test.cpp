@@ -114,7 +114,7 @@ TEST(RunToEnd, ABodyThatComesBackEndsAsEndProgramDoes) {
   for (bool close_fails : {false, true}) {
     SCOPED_TRACE(close_fails);
     testing::FileScene s;
-    if (close_fails) s.host.fail(testing::HostCall::write_at, platform::HostStatus::device_error);
+    if (close_fails) s.host.fail(testing::HostCall::append, platform::HostStatus::device_error);
     clear_screen(s.c);
     EXPECT_FALSE(s.t.runs_to_end([](Console& c) {
       open_append(c, 2, "NODE1.RA");

@@ -140,19 +140,23 @@ TEST(Settings, NotesWhyTheFileWasRefused) {
       {"access refused",
        [](FileScene& s) {
          testing::write_file(s.dir / "vorna.cfg", "a\r\nb\r\n");
-         s.host.fail(HostCall::open_read, HostStatus::access_denied, 1, 2);
+         s.host.fail(HostCall::open_read, HostStatus::access_denied);
        },
        "vorna.cfg cannot be read: permission denied"},
       {"device error",
        [](FileScene& s) {
          testing::write_file(s.dir / "vorna.cfg", "a\r\nb\r\n");
-         s.host.fail(HostCall::read_at, HostStatus::device_error, 1, 2);
+         s.host.fail(HostCall::read_at, HostStatus::device_error);
        },
        "vorna.cfg cannot be read: an input/output error"},
+      {"no line end within the bound",
+       [](FileScene& s) { testing::write_file(s.dir / "vorna.cfg", std::string(70000, 'x')); },
+       "vorna.cfg has a line with no end (CR) in 65536 bytes; vorna reads its settings from two "
+       "short lines"},
       {"another refusal: the error's own message",
        [](FileScene& s) {
          testing::write_file(s.dir / "vorna.cfg", "a\r\nb\r\n");
-         s.host.fail(HostCall::open_read, HostStatus::other, 1, 2);
+         s.host.fail(HostCall::open_read, HostStatus::other);
        },
        "vorna.cfg cannot be read: File not found"},
       {"missing: named with the directory it was looked for in", [](FileScene&) {},
@@ -168,6 +172,8 @@ TEST(Settings, NotesWhyTheFileWasRefused) {
     row.arrange(s);
     nodemsg::Settings settings;
     flow::load_settings(s.c, settings);
+    // The note comes from what the one open and its reads met.
+    EXPECT_LE(s.host.calls(HostCall::open_read), 1);
     std::string note = row.note;
     if (std::string_view(row.label).starts_with("missing")) note += s.dir.path().string();
     if (note.empty()) {

@@ -10,6 +10,7 @@
 #include <climits>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <thread>
 
 #include "console/errors.h"
@@ -82,6 +83,38 @@ TEST_F(ChannelTest, ReadsLinesByTheLineRules) {
   }
 }
 
+// However long a line, only the bytes asked for are kept, and a line with
+// no end within 64 KiB is refused, so no file or device reads on for ever.
+TEST_F(ChannelTest, KeepsOnlyTheStartOfALineAndBoundsItsLength) {
+  const std::size_t longest = console::kLongestLine;
+  const struct {
+    const char* label;
+    std::string bytes;
+    std::size_t keep;
+    std::string line;  // the line read; empty with `error` set
+    int error;
+  } cases[] = {
+      {"the start kept", "NODES/LONG\r\nnext\r\n", 5, "NODES", 0},
+      {"NULs are not counted as kept", std::string("A\0BC\r\n", 6), 2, "AB", 0},
+      {"the longest line", std::string(longest - 1, 'x') + "\r\n", 70, std::string(70, 'x'), 0},
+      {"one byte more", std::string(longest, 'x') + "\r\n", 70, "", 14},
+      {"no end at all", std::string(3 * longest, 'x'), 1, "", 14},
+  };
+  for (const auto& row : cases) {
+    SCOPED_TRACE(row.label);
+    write_file(dir / "in.txt", row.bytes);
+    console::open_input(c, 1, "in.txt");
+    if (row.error != 0) {
+      EXPECT_EQ(error_of([&] { console::read_line_start(c, 1, row.keep); }), row.error);
+      EXPECT_LE(host.bytes_read, longest + console::kChannelBufferSize);
+    } else {
+      EXPECT_EQ(console::read_line_start(c, 1, row.keep), row.line);
+    }
+    console::close_channel(c, 1);
+    host.bytes_read = 0;
+  }
+}
+
 TEST_F(ChannelTest, ReadsTheFileIn512ByteBlocksAndStopsAtTheEnd) {
   write_file(dir / "in.txt", std::string(1100, 'a') + "\x1A" + std::string(2000, 'b'));
   console::open_input(c, 1, "in.txt");
@@ -126,7 +159,8 @@ struct OpenFailure {
 TEST_F(ChannelTest, MapsHostRefusalsAtOpen) {
   write_file(dir / "f.txt", "old");
   const OpenFailure cases[] = {
-      {"missing file", HostCall::open_read, HostStatus::not_found, 53, 75},
+      // Gone between the look and the open: looked up again, and opened.
+      {"missing file", HostCall::open_read, HostStatus::not_found, 53, 0},
       {"no handle", HostCall::open_read, HostStatus::no_handle, 53, 75},
       {"access refused", HostCall::open_read, HostStatus::access_denied, 75, 75},
       {"lock", HostCall::open_read, HostStatus::lock_violation, 70, 70},
@@ -140,7 +174,7 @@ TEST_F(ChannelTest, MapsHostRefusalsAtOpen) {
     EXPECT_EQ(error_of([&] { console::open_input(c, 1, "f.txt"); }), row.input_error);
     host.fail(HostCall::open_read_write, row.status, host.calls(HostCall::open_read_write) + 1);
     EXPECT_EQ(error_of([&] { console::open_append(c, 2, "f.txt"); }), row.append_error);
-    EXPECT_TRUE(c.channels.open.empty());
+    console::close_all_channels(c);
   }
   host.fail(HostCall::create, HostStatus::directory_full);
   EXPECT_EQ(error_of([&] { console::open_append(c, 2, "new.txt"); }), 67);
@@ -276,12 +310,70 @@ TEST_F(ChannelTest, DiskFullPutsTheFileBackAndFreesTheChannel) {
   EXPECT_TRUE(c.after_notes.empty());
 }
 
-TEST_F(ChannelTest, DiskFullOnARealDevice) {
-  std::filesystem::create_symlink("/dev/full", dir / "full.txt");
-  console::open_append(c, 2, "full.txt");
+// Only a plain file with one name that its own name leads to is appended
+// to: through a link (planted before the look or while vorna opens) the
+// message could land in any file.
+TEST_F(ChannelTest, RefusesANameThatIsNotAPlainFileWithOneName) {
+  namespace fs = std::filesystem;
+  const std::string target = dir / "TARGET";
+  const auto plant_link = [&] { fs::create_symlink(target, dir / "NODE.RA"); };
+  const struct {
+    const char* label;
+    std::function<void()> arrange;
+    HostCall during;  // the call before which `meanwhile` runs
+    std::function<void()> meanwhile;
+    const char* why;
+  } cases[] = {
+      {"a link to a file", plant_link, HostCall::size, [] {}, "is a symbolic link"},
+      {"a link to /dev/null", [&] { fs::create_symlink("/dev/null", dir / "NODE.RA"); },
+       HostCall::size, [] {}, "is a symbolic link"},
+      {"a link to nowhere", [&] { fs::create_symlink(dir / "NOWHERE", dir / "NODE.RA"); },
+       HostCall::size, [] {}, "is a symbolic link"},
+      {"a second hard link", [&] { fs::create_hard_link(target, dir / "NODE.RA"); }, HostCall::size,
+       [] {}, "has 2 names (hard links)"},
+      {"a FIFO", [&] { ASSERT_EQ(::mkfifo((dir / "NODE.RA").c_str(), 0644), 0); }, HostCall::size,
+       [] {}, "is a FIFO"},
+      {"a directory", [&] { fs::create_directory(dir / "NODE.RA"); }, HostCall::size, [] {},
+       "is a directory"},
+      {"a link planted before the creation", [] {}, HostCall::create, plant_link,
+       "is a symbolic link"},
+      {"a hard link made while vorna waits for the lock",
+       [&] { write_file(dir / "NODE.RA", "old"); }, HostCall::lock,
+       [&] { fs::create_hard_link(dir / "NODE.RA", target + "2"); }, "has 2 names (hard links)"},
+      {"the name turned into a link while vorna waits for the lock",
+       [&] { write_file(dir / "NODE.RA", "old"); }, HostCall::lock,
+       [&] {
+         fs::remove(dir / "NODE.RA");
+         fs::create_symlink(target, dir / "NODE.RA");
+       },
+       "is a symbolic link"},
+  };
+  for (const auto& row : cases) {
+    SCOPED_TRACE(row.label);
+    for (const char* name : {"NODE.RA", "TARGET", "TARGET2", "NOWHERE"}) fs::remove(dir / name);
+    write_file(target, "secret");
+    c.after_notes.clear();
+    row.arrange();
+    host.before(row.during, row.meanwhile);
+    EXPECT_EQ(error_of([&] { console::open_append(c, 2, "NODE.RA"); }), 75);
+    host.before(row.during, [] {});
+    EXPECT_TRUE(c.channels.open.empty());
+    EXPECT_EQ(read_file(target), "secret");
+    EXPECT_FALSE(fs::exists(dir / "NOWHERE"));
+    EXPECT_EQ(c.after_notes, std::vector<std::string>{"NODE.RA " + std::string(row.why) +
+                                                      "; vorna appends only to a plain file with "
+                                                      "one name, never through a link"});
+  }
+}
+
+// The node directory itself may be a link: the sysop chose it in vorna.cfg.
+TEST_F(ChannelTest, ANodeDirectoryThatIsALinkIsFollowed) {
+  std::filesystem::create_directory(dir / "real");
+  std::filesystem::create_directory_symlink(dir / "real", dir / "nodes");
+  console::open_append(c, 2, "nodes\\NODE.RA");
   console::write_text_line(c, 2, "X");
-  EXPECT_EQ(error_of([&] { console::close_channel(c, 2); }), 61);
-  EXPECT_TRUE(c.channels.open.empty());
+  console::close_channel(c, 2);
+  EXPECT_EQ(read_file(dir / "real/NODE.RA"), "X\r\n");
 }
 
 // Another program's lock on the node file, on its own open file description.
@@ -410,13 +502,33 @@ TEST_F(ChannelTest, WhatAnUnlockedWriterDidMeanwhileIsAppendedBehind) {
   }
 }
 
+// Bytes an unlocked writer appends at the very moment of our write: ours
+// go behind them, and a put-back takes out ours alone.
+TEST_F(ChannelTest, AnUnlockedWriteJustBeforeOursIsKeptAndSoOnAPutBack) {
+  for (bool commit_fails : {false, true}) {
+    SCOPED_TRACE(commit_fails ? "commit fails" : "sent");
+    write_file(dir / "NODE.RA", "old");
+    console::open_append(c, 2, "NODE.RA");
+    console::write_text_line(c, 2, "X");
+    host.before(HostCall::append, [&] {
+      int fd = ::open((dir / "NODE.RA").c_str(), O_WRONLY | O_APPEND);
+      ASSERT_EQ(::write(fd, "theirs", 6), 6);
+      ::close(fd);
+    });
+    if (commit_fails)
+      host.fail(HostCall::sync, HostStatus::device_error, host.calls(HostCall::sync) + 1);
+    EXPECT_EQ(error_of([&] { console::close_channel(c, 2); }), commit_fails ? 57 : 0);
+    EXPECT_EQ(read_file(dir / "NODE.RA"), commit_fails ? "oldtheirs" : "oldtheirsX\r\n");
+  }
+}
+
 // Another sender locked the file we had just made and wrote first: a
 // failure of ours must not remove it with their message.
 TEST_F(ChannelTest, AFileWeMadeButAnotherWroteFirstIsNotRemoved) {
   host.before(HostCall::lock, [&] { write_file(dir / "NODE.RA", "theirs"); });
   console::open_append(c, 2, "NODE.RA");
   console::write_text_line(c, 2, "X");
-  host.fail(HostCall::write_at, HostStatus::device_error, host.calls(HostCall::write_at) + 1);
+  host.fail(HostCall::append, HostStatus::device_error, host.calls(HostCall::append) + 1);
   EXPECT_EQ(error_of([&] { console::close_channel(c, 2); }), 57);
   EXPECT_EQ(read_file(dir / "NODE.RA"), "theirs");
 }
@@ -445,12 +557,11 @@ TEST_F(ChannelTest, MapsWriteReadAndCommitFailures) {
     HostStatus status;
     int error;
   } cases[] = {
-      {"write refused", HostCall::write_at, HostStatus::access_denied, 75},
-      {"write locked", HostCall::write_at, HostStatus::lock_violation, 70},
-      {"write device", HostCall::write_at, HostStatus::device_error, 57},
+      {"write refused", HostCall::append, HostStatus::access_denied, 75},
+      {"write locked", HostCall::append, HostStatus::lock_violation, 70},
+      {"write device", HostCall::append, HostStatus::device_error, 57},
       {"commit device", HostCall::sync, HostStatus::device_error, 57},
       {"commit full", HostCall::sync, HostStatus::disk_full, 61},
-      {"close device", HostCall::close, HostStatus::device_error, 57},
   };
   for (const auto& row : cases) {
     SCOPED_TRACE(row.label);
@@ -475,7 +586,7 @@ TEST_F(ChannelTest, ClosesEveryChannelThenReportsTheFirstFailure) {
   console::open_append(c, 3, "b.txt");
   console::write_text_line(c, 2, "A");
   console::write_text_line(c, 3, "B");
-  host.fail(HostCall::write_at, HostStatus::device_error);
+  host.fail(HostCall::append, HostStatus::device_error);
   EXPECT_EQ(error_of([&] { console::close_all_channels(c); }), 57);
   EXPECT_EQ(read_file(dir / "B.TXT"), "B\r\n");
 }
