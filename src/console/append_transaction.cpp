@@ -33,27 +33,26 @@ std::string shown_path(const std::string& host_path) {
 // --- The file and its name ---------------------------------------------
 
 constexpr std::array<std::pair<FileKind, std::string_view>, 5> kNotPlain{{
-    {FileKind::directory, "is a directory"},
-    {FileKind::symbolic_link, "is a symbolic link"},
-    {FileKind::fifo, "is a FIFO"},
-    {FileKind::device, "is a device"},
-    {FileKind::socket, "is a socket"},
+    {FileKind::directory, "a directory"},
+    {FileKind::symbolic_link, "a symbolic link"},
+    {FileKind::fifo, "a FIFO"},
+    {FileKind::device, "a device"},
+    {FileKind::socket, "a socket"},
 }};
 
 // Written through a link, a message could land in any file the link names:
 // another user who can write the node directory could aim root's append.
 bool plain_file(const FileIdentity& file) { return file.regular() && file.links == 1; }
 
-std::string not_plain_note(const std::string& host_path, const FileIdentity& file) {
-  std::string what = "has " + std::to_string(file.links) + " names (hard links)";
+std::string not_plain_reason(const FileIdentity& file) {
+  std::string what = "a file with " + std::to_string(file.links) + " names (hard links)";
   for (const auto& [kind, text] : kNotPlain)
     if (kind == file.kind) what = text;
-  return shown_path(host_path) + " " + what +
-         "; vorna appends only to a plain file with one name, never through a link";
+  return what + "; vorna appends only to a plain file with one name, never through a link";
 }
 
 HostStatus refuse(AppendOrigin& origin, const FileIdentity& found) {
-  origin.refusal = not_plain_note(origin.host_path, found);
+  origin.refusal = not_plain_reason(found);
   return HostStatus::access_denied;
 }
 
@@ -281,7 +280,7 @@ void begin_append(Console& console, const std::vector<std::string>& parts, TextC
   // Still moving under us after every try: as good as held by another.
   HostStatus status = opened.value_or(HostStatus::lock_violation);
   if (status == HostStatus::interrupted) end_program(console);
-  if (!channel.origin.refusal.empty()) console.after_notes.push_back(channel.origin.refusal);
+  console.channels.append_refusal = channel.origin.refusal;
   if (status != HostStatus::ok) raise_error(append_open_error(status), where);
 
   status = find_append_position(console, channel);

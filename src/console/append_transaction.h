@@ -28,7 +28,7 @@ struct AppendOrigin {
   std::int64_t tail_offset = 0;      // where the bytes read for the append position start
   std::string tail;                  // those bytes
   std::int64_t length_at_write = 0;  // its length just before our write
-  std::string refusal;               // why the name was refused, for stderr
+  std::string refusal;               // why the file the name leads to was refused
 };
 
 // Opens (or creates) the file of `parts` for `channel` and locks it, then

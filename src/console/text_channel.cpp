@@ -177,7 +177,12 @@ void open_input(Console& console, int number, std::string_view name, std::source
   add_channel(console, std::move(channel), where);
 }
 
+const std::string& append_refusal(const Console& console) {
+  return console.channels.append_refusal;
+}
+
 void open_append(Console& console, int number, std::string_view name, std::source_location where) {
+  console.channels.append_refusal.clear();
   check_free_number(console, number, name, where);
   DosName resolved = resolve_or_raise(console, name, where);
   for (const auto& [open_number, open_channel] : console.channels.open)

@@ -43,6 +43,12 @@ struct InputLook {
   bool saw_lf = false;
 };
 
+// Why the last open_append refused the file its name leads to, e.g. "a
+// symbolic link; vorna appends only to a plain file with one name, never
+// through a link"; empty when it refused none. Words for the failure's
+// line on stderr.
+const std::string& append_refusal(const Console& console);
+
 void open_input(Console& console, int number, std::string_view name,
                 std::source_location where = std::source_location::current());
 void open_append(Console& console, int number, std::string_view name,

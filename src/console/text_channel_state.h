@@ -38,6 +38,9 @@ struct TextChannel {
 struct ChannelTable {
   std::map<int, TextChannel> open;  // by channel number
   InputLook last_input;
+  // Why the last open_append refused the file its name leads to; empty
+  // when it refused none.
+  std::string append_refusal;
 };
 
 }  // namespace vorna::console

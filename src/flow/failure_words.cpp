@@ -17,8 +17,9 @@ constexpr std::array<std::pair<int, std::string_view>, 2> kMeanings{{
 
 }  // namespace
 
-std::string failure_words(int error_number) {
+std::string failure_words(int error_number, const std::string& why) {
   std::string words(console::error_message(error_number));
+  if (!why.empty()) return words + " (" + why + ")";
   for (const auto& [number, meaning] : kMeanings)
     if (number == error_number) words += " (" + std::string(meaning) + ")";
   return words;

@@ -7,7 +7,8 @@
 namespace vorna::flow {
 
 // "Disk full"; "Permission denied (another program holds the file's lock, or
-// the file system is read-only)".
-std::string failure_words(int error_number);
+// the file system is read-only)". `why`, when given, is what the error
+// stood for this time and takes the place of the general meaning.
+std::string failure_words(int error_number, const std::string& why = {});
 
 }  // namespace vorna::flow

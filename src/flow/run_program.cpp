@@ -6,6 +6,7 @@
 #include "console/after_notes.h"
 #include "console/errors.h"
 #include "console/host_file_names.h"
+#include "console/text_channel.h"
 #include "flow/failure_words.h"
 #include "flow/message_entry.h"
 #include "flow/preview.h"
@@ -39,7 +40,7 @@ std::string unsent_note(console::Console& console, const console::ProgramError& 
   if (failed_file.empty() && error.number == console::kInputPastEnd)
     return note + "standard input ended inside a message line";
   if (!failed_file.empty()) note += console::host_file_name(console, failed_file) + ": ";
-  return note + failure_words(error.number);
+  return note + failure_words(error.number, console::append_refusal(console));
 }
 
 }  // namespace

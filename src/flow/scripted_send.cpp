@@ -44,7 +44,8 @@ constexpr std::array<std::pair<int, int>, 14> kStatusOfError{{
 // of VORNA.DAT the node file it was for.
 std::string failure_note(Console& console, const std::string& failed_file,
                          const std::string& node_file, int error_number) {
-  std::string note = host_file_name(console, failed_file) + ": " + failure_words(error_number) +
+  std::string note = host_file_name(console, failed_file) + ": " +
+                     failure_words(error_number, append_refusal(console)) +
                      "; the message was not sent";
   if (failed_file != node_file) note += " to " + host_file_name(console, node_file);
   return note;

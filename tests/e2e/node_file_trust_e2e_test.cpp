@@ -48,12 +48,10 @@ void as_nobody(const std::function<void()>& action) {
   ASSERT_EQ(wait_for(pid), 0);
 }
 
-// The reason on stderr, then the line every failed send gets.
+// The one line a failed send gets, with the reason in it.
 std::string refusal_lines(const std::string& why) {
-  return "vorna: NODES/NODE1.RA " + why +
-         "; vorna appends only to a plain file with one name, never through a link\n"
-         "vorna: the message was not sent: NODES/NODE1.RA: Path/File access error (no "
-         "permission, or not a plain file)\n";
+  return "vorna: the message was not sent: NODES/NODE1.RA: Path/File access error (" + why +
+         "; vorna appends only to a plain file with one name, never through a link)\n";
 }
 
 // Root's append through a name another user could plant, and the other
@@ -72,17 +70,17 @@ TEST(NodeFileTrustE2e, ANodeFileNameThatIsNoPlainFileOfItsOwnIsRefused) {
          const std::string link = scratch.path() / "NODES/NODE1.RA";
          as_nobody([&] { _exit(::symlink(target.c_str(), link.c_str()) == 0 ? 0 : 2); });
        },
-       "is a symbolic link"},
+       "a symbolic link"},
       {"a link to /dev/null", false,
        [](const TempDir& scratch, const std::string&) {
          fs::create_symlink("/dev/null", scratch.path() / "NODES/NODE1.RA");
        },
-       "is a symbolic link"},
+       "a symbolic link"},
       {"a second hard link", false,
        [](const TempDir& scratch, const std::string& target) {
          fs::create_hard_link(target, scratch.path() / "NODES/NODE1.RA");
        },
-       "has 2 names (hard links)"},
+       "a file with 2 names (hard links)"},
   };
   for (const auto& row : cases) {
     SCOPED_TRACE(row.label);

@@ -365,10 +365,8 @@ TEST(SendE2e, AFailedNodeGivesItsStatusAndTheOthersStillGetTheMessage) {
        [](const TempDir& d) { std::filesystem::create_directory(d.path() / "NODES/NODE2.RA"); },
        {.arguments = {"-s", "all"}, .input = "Hello\n"},
        77,
-       "vorna: NODES/NODE2.RA is a directory; vorna appends only to a plain file with one name, "
-       "never through a link\n"
-       "vorna: NODES/NODE2.RA: Path/File access error (no permission, or not a plain file); the "
-       "message was not sent\n",
+       "vorna: NODES/NODE2.RA: Path/File access error (a directory; vorna appends only to a plain "
+       "file with one name, never through a link); the message was not sent\n",
        {{"NODES/NODE1.RA", hello}, {"NODES/NODE3.RA", hello}}},
       {"VORNA.DAT missing",
        [](const TempDir& d) { d.write("vorna.cfg", "NODES\r\nY\r\n"); },

@@ -324,29 +324,30 @@ TEST_F(ChannelTest, RefusesANameThatIsNotAPlainFileWithOneName) {
     std::function<void()> meanwhile;
     const char* why;
   } cases[] = {
-      {"a link to a file", plant_link, HostCall::size, [] {}, "is a symbolic link"},
+      {"a link to a file", plant_link, HostCall::size, [] {}, "a symbolic link"},
       {"a link to /dev/null", [&] { fs::create_symlink("/dev/null", dir / "NODE.RA"); },
-       HostCall::size, [] {}, "is a symbolic link"},
+       HostCall::size, [] {}, "a symbolic link"},
       {"a link to nowhere", [&] { fs::create_symlink(dir / "NOWHERE", dir / "NODE.RA"); },
-       HostCall::size, [] {}, "is a symbolic link"},
+       HostCall::size, [] {}, "a symbolic link"},
       {"a second hard link", [&] { fs::create_hard_link(target, dir / "NODE.RA"); }, HostCall::size,
-       [] {}, "has 2 names (hard links)"},
+       [] {}, "a file with 2 names (hard links)"},
       {"a FIFO", [&] { ASSERT_EQ(::mkfifo((dir / "NODE.RA").c_str(), 0644), 0); }, HostCall::size,
-       [] {}, "is a FIFO"},
+       [] {}, "a FIFO"},
       {"a directory", [&] { fs::create_directory(dir / "NODE.RA"); }, HostCall::size, [] {},
-       "is a directory"},
+       "a directory"},
       {"a link planted before the creation", [] {}, HostCall::create, plant_link,
-       "is a symbolic link"},
+       "a symbolic link"},
       {"a hard link made while vorna waits for the lock",
        [&] { write_file(dir / "NODE.RA", "old"); }, HostCall::lock,
-       [&] { fs::create_hard_link(dir / "NODE.RA", target + "2"); }, "has 2 names (hard links)"},
+       [&] { fs::create_hard_link(dir / "NODE.RA", target + "2"); },
+       "a file with 2 names (hard links)"},
       {"the name turned into a link while vorna waits for the lock",
        [&] { write_file(dir / "NODE.RA", "old"); }, HostCall::lock,
        [&] {
          fs::remove(dir / "NODE.RA");
          fs::create_symlink(target, dir / "NODE.RA");
        },
-       "is a symbolic link"},
+       "a symbolic link"},
   };
   for (const auto& row : cases) {
     SCOPED_TRACE(row.label);
@@ -360,9 +361,10 @@ TEST_F(ChannelTest, RefusesANameThatIsNotAPlainFileWithOneName) {
     EXPECT_TRUE(c.channels.open.empty());
     EXPECT_EQ(read_file(target), "secret");
     EXPECT_FALSE(fs::exists(dir / "NOWHERE"));
-    EXPECT_EQ(c.after_notes, std::vector<std::string>{"NODE.RA " + std::string(row.why) +
-                                                      "; vorna appends only to a plain file with "
-                                                      "one name, never through a link"});
+    EXPECT_EQ(console::append_refusal(c), std::string(row.why) +
+                                              "; vorna appends only to a plain file with one "
+                                              "name, never through a link");
+    EXPECT_TRUE(c.after_notes.empty());
   }
 }
 
