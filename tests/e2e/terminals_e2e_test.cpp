@@ -217,7 +217,9 @@ TEST(TerminalsE2e, ShowsTheLabelLineOn80x24) {
   run.send("Typed");
   ASSERT_TRUE(run.wait_for_text(5, "1-> Typed"));
   run.send("\x14");
+  // The frame may reach the emulator in pieces: wait for all of it.
   ASSERT_TRUE(run.wait_for_text(1, kBannerTop));
+  ASSERT_TRUE(run.wait_for_text(6, "1-> Typed"));
   EXPECT_TRUE(run.screen().row_text(6).starts_with("1-> Typed"));
   run.send("\r");
   ASSERT_TRUE(run.wait_for_text(7, "2-> "));
