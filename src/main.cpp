@@ -65,8 +65,10 @@ std::unique_ptr<platform::TerminalKeySource> open_terminal_keys(
                : std::vector<platform::TerminalKeyString>{},
       platform::kMaxEscTimeout,
       terminal ? terminal->charset() : platform::Charset::for_codeset(platform::locale_codeset()));
-  if (terminal)
+  if (terminal) {
     keys->on_terminal_reply([terminal](std::string_view r) { terminal->take_reply(r); });
+    keys->expect_replies([terminal] { return terminal->reply_due(); });
+  }
   return keys;
 }
 

@@ -159,17 +159,22 @@ bool TerminalKeySource::read_waiting() {
 // kept. A bound, so a writer that never stops cannot hold the program.
 void TerminalKeySource::discard_waiting() {
   constexpr int kMostReads = 256;
-  for (int reads = 0; reads < kMostReads && read_waiting(); ++reads) decoder_.discard_keys();
-  decoder_.discard_keys();
+  for (int reads = 0; reads < kMostReads && read_waiting(); ++reads)
+    decoder_.discard_keys(Clock::now());
+  decoder_.discard_keys(Clock::now());
 }
 
 void TerminalKeySource::await_reply(const std::function<bool()>& answered,
                                     Clock::time_point until) {
   for (;;) {
-    decoder_.discard_keys();
+    decoder_.discard_keys(Clock::now());
+    bool begun = decoder_.holds_partial_reply();
+    if ((answered() && !begun) || ended_) return;
+    // An answer that has begun is read to its end, or until it counts as cut off.
+    auto limit = begun ? std::max(until, decoder_.settle_time().value_or(until)) : until;
     auto now = Clock::now();
-    if (answered() || now >= until || ended_) return;
-    read_some(std::chrono::ceil<milliseconds>(until - now));
+    if (now >= limit) return;
+    read_some(std::chrono::ceil<milliseconds>(limit - now));
   }
 }
 
