@@ -72,7 +72,8 @@ std::optional<Key> wait_for_key(Console& console);
 void discard_waiting_keys(Console& console);
 
 // The waiting key as a key string: empty, one byte, or 0x00 and the scan
-// code. Presents the screen first; writes nothing. It blocks until a key, a
+// code. Presents the screen first unless a key is already waiting; writes
+// nothing. It blocks until a key, a
 // resize or a signal comes (empty without a key), so the caller's busy loop
 // costs no wake-ups. Ends the program when asked to stop, when the console's
 // keyboard is gone, or when redirected input has run out.

@@ -29,24 +29,15 @@ constexpr std::string_view kDigit = "0123456789";
 // DECRQSS for the cursor style: ESC P 1 $ r Ps SP q ESC \ where the
 // terminal knows it, ESC P 0 $ r ESC \ where it does not (the flag digit
 // is taken as it comes: older terminals swapped 0 and 1).
-constexpr std::array<Element, 10> kCursorStyle{{{"\033"},
-                                                {"P"},
-                                                {kDigit},
-                                                {"$"},
-                                                {"r"},
-                                                {kDigit, true},
-                                                {" "},
-                                                {"q"},
-                                                {"\033"},
-                                                {"\\"}}};
+constexpr std::array<Element, 10> kCursorStyle{
+    {{"\033"}, {"P"}, {kDigit}, {"$"}, {"r"}, {kDigit, true}, {" "}, {"q"}, {"\033"}, {"\\"}}};
 constexpr std::array<Element, 7> kNoCursorStyle{
     {{"\033"}, {"P"}, {kDigit}, {"$"}, {"r"}, {"\033"}, {"\\"}}};
 // DA1: ESC [ ? Ps ; ... c.
 constexpr std::array<Element, 5> kAttributes{
     {{"\033"}, {"["}, {"?"}, {"0123456789;", true}, {"c"}}};
 
-constexpr std::array<std::span<const Element>, 3> kForms{kCursorStyle, kNoCursorStyle,
-                                                         kAttributes};
+constexpr std::array<std::span<const Element>, 3> kForms{kCursorStyle, kNoCursorStyle, kAttributes};
 
 // How far `text` follows `form`: the bytes that fit, and whether the form
 // ended there.

@@ -223,3 +223,30 @@ TEST(LightBar, ColumnIsLeftColumnPlusOneRounded) {
 
 }  // namespace
 }  // namespace vorna
+
+namespace vorna {
+namespace {
+
+// Keys that are already waiting are applied to the model before anything
+// is presented: a burst of moves shows once, and shows what the same moves
+// typed one at a time leave.
+TEST(LightBar, AWaitingBurstOfMovesIsPresentedOnce) {
+  auto shown_after = [](bool one_at_a_time) {
+    testing::TestConsole t;
+    for (int i = 0; i < 13; ++i) {
+      t.keys.press(kDown);
+      if (one_at_a_time) t.keys.pause();
+    }
+    run_menu(t, caller_layout(2));  // the keys run out: the program ends where the bar stands
+    return std::pair(t.display.cells(), t.display.presents());
+  };
+  auto [burst, burst_presents] = shown_after(false);
+  auto [single, single_presents] = shown_after(true);
+  EXPECT_EQ(burst, single);
+  EXPECT_EQ(burst[(8 - 1) * 80 + 28].attribute, kBar);  // entry 2
+  EXPECT_EQ(burst_presents, 2);                         // after the burst, and at the end
+  EXPECT_GE(single_presents, 14);
+}
+
+}  // namespace
+}  // namespace vorna
