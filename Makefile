@@ -9,6 +9,7 @@ DEB_BUILD  ?= build-deb
 FUZZ_BUILD ?= build-fuzz
 FUZZ_TIME  ?= 60
 BENCH_RUNS ?= 15
+BENCH_LINK_RUNS ?= 3
 BENCH_BUILD ?= build-bench
 
 BUILD_PACKAGES := cmake g++ make pkg-config libncurses-dev ncurses-base ncurses-term
@@ -74,7 +75,7 @@ bench: deps
 	  cmake --build $$tree -j $(JOBS); \
 	  DESTDIR=$$(cd $$tree && pwd)/stage cmake --install $$tree --strip; \
 	done
-	python3 bench/run_bench.py --runs $(BENCH_RUNS) --workdir $(BENCH_BUILD) \
+	python3 bench/run_bench.py --runs $(BENCH_RUNS) --link-runs $(BENCH_LINK_RUNS) --workdir $(BENCH_BUILD) \
 	  --vorna $(BENCH_BUILD)/dynamic/stage/usr/bin/vorna --vorna $(BENCH_BUILD)/static/stage/usr/bin/vorna
 
 # libFuzzer targets, each run for FUZZ_TIME seconds on a copy of its seed corpus.
