@@ -2,76 +2,16 @@
 
 #include <cctype>
 #include <cstdlib>
-#include <cstring>
 
 // clang-format off
 #include <curses.h>
 #include <term.h>
 // clang-format on
 
+#include "platform/builtin_terminfo.h"
+
 namespace vorna::platform {
 namespace {
-
-struct NamedText {
-  const char* name;
-  const char* value;
-};
-
-// The built-in description: what xterm, the VTE terminals, kitty, foot,
-// alacritty, st, urxvt, tmux and screen all understand alike.
-constexpr NamedText kBuiltinTexts[] = {
-    {"cup", "\033[%i%p1%d;%p2%dH"},
-    {"hpa", "\033[%i%p1%dG"},
-    {"clear", "\033[H\033[2J"},
-    {"el", "\033[K"},
-    {"sgr0", "\033[m"},
-    {"bold", "\033[1m"},
-    {"blink", "\033[5m"},
-    {"rev", "\033[7m"},
-    {"civis", "\033[?25l"},
-    {"cnorm", "\033[?25h"},
-    {"smkx", "\033[?1h\033="},
-    {"rmkx", "\033[?1l\033>"},
-    {"bel", "\007"},
-    {"smacs", "\033(0"},
-    {"rmacs", "\033(B"},
-    {"acsc", "``aaffggiijjkkllmmnnooppqqrrssttuuvvwwxxyyzz{{||}}~~"},
-    {"smam", "\033[?7h"},
-    {"rmam", "\033[?7l"},
-    {"Ss", "\033[%p1%d q"},
-    {"setaf", "\033[%?%p1%{8}%<%t3%p1%d%e9%p1%{8}%-%d%;m"},
-    {"setab", "\033[%?%p1%{8}%<%t4%p1%d%e10%p1%{8}%-%d%;m"},
-    {"kcuu1", "\033OA"},
-    {"kcud1", "\033OB"},
-    {"kcuf1", "\033OC"},
-    {"kcub1", "\033OD"},
-    {"khome", "\033OH"},
-    {"kend", "\033OF"},
-    {"kpp", "\033[5~"},
-    {"knp", "\033[6~"},
-    {"kich1", "\033[2~"},
-    {"kdch1", "\033[3~"},
-    {"kcbt", "\033[Z"},
-    {"kf1", "\033OP"},
-    {"kf2", "\033OQ"},
-    {"kf3", "\033OR"},
-    {"kf4", "\033OS"},
-    {"kf5", "\033[15~"},
-    {"kf6", "\033[17~"},
-    {"kf7", "\033[18~"},
-    {"kf8", "\033[19~"},
-    {"kf9", "\033[20~"},
-    {"kf10", "\033[21~"},
-    {"kf11", "\033[23~"},
-    {"kf12", "\033[24~"},
-};
-
-struct NamedNumber {
-  const char* name;
-  int value;
-};
-constexpr NamedNumber kBuiltinNumbers[] = {{"colors", 16}, {"cols", 80}, {"lines", 24}};
-constexpr const char* kBuiltinFlags[] = {"am", "xenl", "bce"};
 
 bool is_string(const char* value) {
   return value != nullptr && value != reinterpret_cast<const char*>(-1);
@@ -155,11 +95,7 @@ bool Terminfo::is_builtin() const { return entry_->terminal == nullptr; }
 
 // The capability as stored, padding and all; nullptr when absent.
 const char* Terminfo::raw_text(const char* name) const {
-  if (is_builtin()) {
-    for (const auto& [key, value] : kBuiltinTexts)
-      if (std::strcmp(key, name) == 0) return value;
-    return nullptr;
-  }
+  if (is_builtin()) return builtin_text(name);
   const char* value = tigetstr(name);
   return is_string(value) ? value : nullptr;
 }
@@ -171,22 +107,14 @@ std::string Terminfo::text(const char* name) const {
 }
 
 int Terminfo::number(const char* name) const {
-  if (is_builtin()) {
-    for (const auto& [key, value] : kBuiltinNumbers)
-      if (std::strcmp(key, name) == 0) return value;
-    return -1;
-  }
+  if (is_builtin()) return builtin_number(name);
   Current current(entry_->terminal);
   int value = tigetnum(name);
   return value < 0 ? -1 : value;
 }
 
 bool Terminfo::flag(const char* name) const {
-  if (is_builtin()) {
-    for (const char* key : kBuiltinFlags)
-      if (std::strcmp(key, name) == 0) return true;
-    return false;
-  }
+  if (is_builtin()) return builtin_flag(name);
   Current current(entry_->terminal);
   return tigetflag(name) > 0;
 }

@@ -1,0 +1,412 @@
+#include "platform/frame_writer.h"
+
+#include <algorithm>
+#include <cstddef>
+
+#include "platform/cp437.h"
+
+namespace vorna::platform {
+namespace {
+
+// Box-drawing bytes 0xB3-0xDA as the VT100 line-drawing character of the
+// same shape; double lines become single ones.
+constexpr std::string_view kBoxShapes = "xuuukkuxkjjjkmvwtqnttmlvwtqnvvwwmmllnnjl";
+constexpr std::uint8_t kFirstBox = 0xB3;
+static_assert(kBoxShapes.size() == 0xDA - kFirstBox + 1);
+
+// A shape as plain ASCII, for a terminal without line drawing.
+char ascii_shape(char shape) {
+  switch (shape) {
+    case 'x':
+      return '|';
+    case 'q':
+      return '-';
+    default:
+      return '+';
+  }
+}
+
+std::optional<char> box_shape(std::uint8_t byte) {
+  if (byte < kFirstBox || byte >= kFirstBox + kBoxShapes.size()) return std::nullopt;
+  return kBoxShapes[byte - kFirstBox];
+}
+
+// Row `row` of two grids holds the same cells.
+bool same_row(const CellGrid& a, const CellGrid& b, int row) {
+  auto first = static_cast<std::ptrdiff_t>((row - 1) * kScreenColumns);
+  return std::equal(a.begin() + first, a.begin() + first + kScreenColumns, b.begin() + first);
+}
+
+// The shortest of the moves offered; on a tie the one that wins ties (an
+// address), else the first offered.
+class ShortestMove {
+ public:
+  void consider(std::string other, bool wins_ties = false) {
+    bool shorter =
+        move_.empty() || other.size() < move_.size() || (wins_ties && other.size() == move_.size());
+    if (!other.empty() && shorter) move_ = std::move(other);
+  }
+  std::size_t size() const { return move_.size(); }
+  std::string take() { return std::move(move_); }
+
+ private:
+  std::string move_;
+};
+
+}  // namespace
+
+FrameWriter::FrameWriter(const TerminalCapabilities& caps, const Charset& charset,
+                         std::string_view newline)
+    : caps_(caps),
+      charset_(charset),
+      pens_(pens_for(caps)),
+      line_drawing_fallback_(charset.kind() == Charset::Kind::other),
+      newline_(newline),
+      users_cursor_(caps.default_cursor) {}
+
+void FrameWriter::resize(TerminalSize size) {
+  size_ = size;
+  shown_valid_ = false;
+  look_.reset();  // after a stop the shell had the cursor
+}
+
+std::string FrameWriter::frame(const CellGrid& view, const CursorView& cursor) {
+  std::string out;
+  if (!shown_valid_) begin_full_redraw(out, view);
+  draw_cells(out, view);
+  // Between frames the terminal is always in its normal character set.
+  leave_line_drawing(out);
+  place_cursor(out, cursor);
+  return out;
+}
+
+std::string FrameWriter::back_to_cursor() {
+  std::string out;
+  if (last_cursor_)
+    move_to(out, std::clamp(last_cursor_->row, 1, size_.rows),
+            std::clamp(last_cursor_->column, 1, size_.columns));
+  return out;
+}
+
+std::string FrameWriter::given_back() const {
+  std::string out;
+  if (line_drawing_fallback_) out += caps_.rmacs;
+  out += caps_.sgr0;
+  out += caps_.cnorm;
+  if (style_changed_) out += users_cursor_;
+  return out;
+}
+
+// The PC's mode switch blanks the display; so does the first frame here,
+// and a resize, after which nothing the terminal shows can be trusted. A
+// terminal that erases in the current colour (bce) and is no larger than
+// the screen is cleared in the screen's commonest background; a larger one
+// keeps its own colours outside the screen.
+void FrameWriter::begin_full_redraw(std::string& out, const CellGrid& view) {
+  leave_line_drawing(out);
+  PenPieces reset;
+  reset.add(caps_.sgr0);
+  pen_ = Pen{};
+  if (caps_.sgr0.empty()) pen_.reset();
+  Look cleared{0x20, Pen{}};
+  bool fits = size_.columns <= kScreenColumns && size_.rows <= kScreenRows;
+  if (caps_.erases_in_colour && pen_ && fits) {
+    cleared.pen.bg = commonest_background(view);
+    if (cleared.pen.bg >= 0) reset.add(caps_.setab[static_cast<std::size_t>(cleared.pen.bg)]);
+    pen_->bg = cleared.pen.bg;
+  }
+  append_joined_sgr(out, reset.view());
+  out += caps_.clear;
+  // Without clear nothing shown is known: every cell differs from this.
+  if (caps_.clear.empty()) cleared = Look{0x00, Pen{.fg = -2}};
+  shown_.fill(cleared);
+  drawn_.reset();
+  // clear also homes the cursor, but a move costs little and trusts less.
+  at_row_ = at_column_ = 0;
+  wrap_row_ = 0;
+  shown_valid_ = true;
+}
+
+int FrameWriter::commonest_background(const CellGrid& view) const {
+  std::array<int, 8> count{};
+  for (const auto& cell : view) {
+    int bg = pens_[cell.attribute].bg;
+    if (bg >= 0) ++count[static_cast<std::size_t>(bg)];
+  }
+  auto most = std::max_element(count.begin(), count.end());
+  return *most > 0 ? static_cast<int>(most - count.begin()) : -1;
+}
+
+// A blank shows only its background (and reverse video); its glyph colour,
+// bold and blink cannot be seen.
+FrameWriter::Look FrameWriter::look_at(const CellGrid& view, int row, int column) const {
+  Cell cell = cell_at(view, row, column);
+  Look look{cell.glyph, pens_[cell.attribute]};
+  if (cell.glyph == 0x20 || cell.glyph == 0x00) {
+    look.glyph = 0x20;
+    look.pen.fg = -1;
+    look.pen.bold = look.pen.blink = false;
+  }
+  return look;
+}
+
+FrameWriter::Look& FrameWriter::shown_at(int row, int column) {
+  return shown_[static_cast<std::size_t>((row - 1) * kScreenColumns + (column - 1))];
+}
+
+const FrameWriter::Look& FrameWriter::shown_at(int row, int column) const {
+  return shown_[static_cast<std::size_t>((row - 1) * kScreenColumns + (column - 1))];
+}
+
+void FrameWriter::draw_cells(std::string& out, const CellGrid& view) {
+  for (int row = 1; row <= shown_rows(); ++row)
+    if (!drawn_ || !same_row(*drawn_, view, row)) draw_row(out, view, row);
+  drawn_ = view;
+}
+
+void FrameWriter::draw_row(std::string& out, const CellGrid& view, int row) {
+  for (int column = 1; column <= shown_columns();) {
+    Look want = look_at(view, row, column);
+    if (shown_at(row, column) == want) {
+      ++column;
+      continue;
+    }
+    if (int next = erase_blanks(out, view, row, column)) {
+      column = next;
+      continue;
+    }
+    if (want.glyph == 0x20 && !shows_blank(want.pen))
+      set_free_blank_pen(out, view, row, column, want.pen);
+    draw_cell(out, row, column, cell_at(view, row, column).glyph, want);
+    ++column;
+  }
+}
+
+// The blank's foreground is free: take the one the next cell drawn needs.
+void FrameWriter::set_free_blank_pen(std::string& out, const CellGrid& view, int row, int column,
+                                     const Pen& blank) {
+  auto next = next_drawn_pen(view, row, column);
+  if (next && next->bg == blank.bg && next->reverse == blank.reverse)
+    set_pen(out, *next);
+  else
+    set_blank_pen(out, blank);
+}
+
+// Erases the run of like blanks from `column` where that is shorter than
+// writing them: to the end of the row where the row ends at the screen's
+// edge, else the count of cells. Answers the next column to look at, or 0
+// when the blanks are better written.
+int FrameWriter::erase_blanks(std::string& out, const CellGrid& view, int row, int column) {
+  Look blank = look_at(view, row, column);
+  bool erasable =
+      blank.glyph == 0x20 && !blank.pen.reverse && (blank.pen.bg < 0 || caps_.erases_in_colour);
+  if (!erasable || !pen_) return 0;
+  int columns = shown_columns();
+  int end = column;
+  int last_changed = column;
+  while (end < columns && look_at(view, row, end + 1) == blank) {
+    ++end;
+    if (!(shown_at(row, end) == blank)) last_changed = end;
+  }
+  bool to_edge = end == columns && size_.columns <= kScreenColumns && !caps_.erase_line.empty();
+  std::string erase = to_edge ? caps_.erase_line : caps_.erase_cells(last_changed - column + 1);
+  int through = to_edge ? columns : last_changed;
+  if (erase.empty() || static_cast<int>(erase.size()) >= last_changed - column + 1) return 0;
+  move_to(out, row, column, true);
+  set_blank_pen(out, blank.pen);
+  out += erase;
+  for (int c = column; c <= through; ++c) shown_at(row, c) = blank;
+  return through + 1;
+}
+
+// The pen of the first glyph after `column` on the row that this frame
+// draws; nothing when a glyph that stays comes first.
+std::optional<Pen> FrameWriter::next_drawn_pen(const CellGrid& view, int row, int column) const {
+  for (int c = column + 1; c <= shown_columns(); ++c) {
+    Look look = look_at(view, row, c);
+    if (look.glyph == 0x20) continue;
+    if (shown_at(row, c) == look) return std::nullopt;
+    return look.pen;
+  }
+  return std::nullopt;
+}
+
+// The terminal's pen already shows a blank of this look.
+bool FrameWriter::shows_blank(Pen blank) const {
+  return pen_ && pen_->bg == blank.bg && pen_->reverse == blank.reverse;
+}
+
+void FrameWriter::draw_cell(std::string& out, int row, int column, std::uint8_t glyph,
+                            const Look& look) {
+  // Writing the bottom-right cell of a terminal that wraps at once would
+  // scroll the whole screen; switch the wrap off for it, or leave it out.
+  bool corner = row == size_.rows && column == size_.columns && caps_.wraps_at_margin &&
+                !caps_.holds_wrap;
+  if (corner && caps_.rmam.empty()) return;
+  move_to(out, row, column, true);
+  if (look.glyph == 0x20)
+    set_blank_pen(out, look.pen);
+  else
+    set_pen(out, look.pen);
+  if (corner) out += caps_.rmam;
+  put_glyph(out, glyph);
+  if (corner) out += caps_.smam;
+  shown_at(row, column) = look;
+  note_cursor_after(row, column);
+}
+
+// At the right margin the terminal's cursor is in a state of its own:
+// where it holds the wrap, a new line still starts the next row.
+void FrameWriter::note_cursor_after(int row, int column) {
+  wrap_row_ = 0;
+  if (column == size_.columns) {
+    if (caps_.holds_wrap) wrap_row_ = row;
+    at_row_ = at_column_ = 0;
+  } else {
+    at_column_ = column + 1;
+  }
+}
+
+void FrameWriter::move_to(std::string& out, int row, int column, bool fill_gaps) {
+  if (row == at_row_ && column == at_column_) return;
+  out += shortest_move(row, column, fill_gaps);
+  at_row_ = row;
+  at_column_ = column;
+  wrap_row_ = 0;
+}
+
+// The shortest way there: a cursor address, a column address, CR, CR LF,
+// or, across a short gap on the row, the gap's own cells written again.
+std::string FrameWriter::shortest_move(int row, int column, bool fill_gaps) const {
+  ShortestMove move;
+  if (column == 1) move.consider(line_start_move(row));
+  if (fill_gaps && row == at_row_ && column > at_column_) move.consider(gap_cells(row, column));
+  // Nothing is shorter than one byte: the addresses need not be worked out.
+  if (move.size() == 1) return move.take();
+  if (row == at_row_) move.consider(caps_.column_address(column), true);
+  move.consider(caps_.cursor_address(row, column), true);
+  return move.take();
+}
+
+// To column 1 of `row`: CR on the cursor's row, a new line on the next one
+// (also from a row whose wrap is held); empty from anywhere else.
+std::string FrameWriter::line_start_move(int row) const {
+  if (row == at_row_) return "\r";
+  bool next_row = (at_row_ > 0 && row == at_row_ + 1) || (wrap_row_ > 0 && row == wrap_row_ + 1);
+  return next_row ? std::string(newline_) : std::string();
+}
+
+// The cells from the terminal's cursor to `column` as they are shown, when
+// they can be written again as they are: plain ASCII in the current pen.
+std::string FrameWriter::gap_cells(int row, int column) const {
+  constexpr int kLongestGap = 4;
+  if (column - at_column_ > kLongestGap || in_line_drawing_ || !pen_) return {};
+  std::string gap;
+  for (int c = at_column_; c < column; ++c) {
+    const Look& look = shown_at(row, c);
+    bool same_pen = look.glyph == 0x20
+                        ? pen_->bg == look.pen.bg && pen_->reverse == look.pen.reverse
+                        : *pen_ == look.pen;
+    if (!same_pen || look.glyph < 0x20 || look.glyph > 0x7E) return {};
+    gap += static_cast<char>(look.glyph);
+  }
+  return gap;
+}
+
+void FrameWriter::place_cursor(std::string& out, const CursorView& cursor) {
+  last_cursor_ = cursor;
+  move_to(out, std::clamp(cursor.row, 1, size_.rows), std::clamp(cursor.column, 1, size_.columns));
+  if (look_ != cursor.look) set_look(out, cursor.look);
+}
+
+// Once the program set a cursor style, every ending, a crash too, puts the
+// user's back, even after the usual look did, since cnorm may carry a blink
+// switch (xterm's ?12l) that only the style after it undoes.
+void FrameWriter::set_look(std::string& out, CursorLook look) {
+  look_ = look;
+  switch (look) {
+    case CursorLook::hidden:
+      out += caps_.civis;
+      break;
+    case CursorLook::underline:
+      out += caps_.cnorm + caps_.underline_cursor;
+      style_changed_ |= !caps_.underline_cursor.empty();
+      break;
+    case CursorLook::half_block:
+      out += caps_.cnorm + caps_.block_cursor;
+      style_changed_ |= !caps_.block_cursor.empty();
+      break;
+    case CursorLook::usual:
+      out += caps_.cnorm;
+      if (style_changed_) out += users_cursor_;
+      break;
+  }
+}
+
+void FrameWriter::set_pen(std::string& out, Pen want) {
+  if (pen_ == want) return;
+  PenPieces pieces;
+  if (!pen_ || must_switch_all_off(*pen_, want)) {
+    if (caps_.sgr0.empty()) return;
+    leave_line_drawing(out);
+    pieces.add(caps_.sgr0);
+    pen_ = Pen{};
+  }
+  add_switches_on(pieces, caps_, *pen_, want);
+  append_joined_sgr(out, pieces.view());
+  pen_ = want;
+}
+
+// For a blank only the background and reverse video matter: the pen keeps
+// whatever else it has where that saves a reset.
+void FrameWriter::set_blank_pen(std::string& out, Pen blank) {
+  if (shows_blank(blank)) return;
+  if (pen_ && !(pen_->bg >= 0 && blank.bg < 0) && !(pen_->reverse && !blank.reverse)) {
+    Pen kept = *pen_;
+    kept.bg = blank.bg;
+    kept.reverse = blank.reverse;
+    set_pen(out, kept);
+    return;
+  }
+  set_pen(out, blank);
+}
+
+// A control byte is never sent as itself: it is its glyph in the terminal's
+// character set, or a stand-in, so no stored byte can act as a control
+// sequence. Where the character set lacks a glyph, box shapes come from the
+// terminal's line-drawing set (or ASCII), anything else is '?'.
+void FrameWriter::put_glyph(std::string& out, std::uint8_t byte) {
+  std::string_view shown = charset_.glyph_bytes(byte);
+  if (!shown.empty()) {
+    leave_line_drawing(out);
+    out += shown;
+    return;
+  }
+  if (auto shape = box_shape(byte)) {
+    char drawn = caps_.line_drawing[static_cast<std::size_t>(*shape)];
+    if (drawn != 0) {
+      enter_line_drawing(out);
+      out += drawn;
+    } else {
+      leave_line_drawing(out);
+      out += ascii_shape(*shape);
+    }
+    return;
+  }
+  leave_line_drawing(out);
+  out += cp437_glyph(byte) == 0x00A0 ? ' ' : '?';
+}
+
+void FrameWriter::enter_line_drawing(std::string& out) {
+  if (in_line_drawing_) return;
+  out += caps_.smacs;
+  in_line_drawing_ = true;
+}
+
+void FrameWriter::leave_line_drawing(std::string& out) {
+  if (!in_line_drawing_) return;
+  out += caps_.rmacs;
+  in_line_drawing_ = false;
+}
+
+}  // namespace vorna::platform

@@ -1,0 +1,235 @@
+// The frame writer without a terminal: its bytes fed straight to the
+// terminal emulator, which must then show exactly the view.
+#include "platform/frame_writer.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+
+#include "e2e/terminal_emulator.h"
+#include "platform/cp437.h"
+
+namespace vorna::platform {
+namespace {
+
+using e2e::TerminalEmulator;
+
+// A writer for `term` (a terminfo name, or one the database lacks) drawing
+// into an emulator of the same size.
+class WriterOnEmulator {
+ public:
+  explicit WriterOnEmulator(const char* term, TerminalSize size = {}, const char* codeset = "UTF-8")
+      : caps_(read_capabilities(describe(term))),
+        charset_(terminal_charset(codeset, caps_.description)),
+        writer_(caps_, charset_, "\r\n"),
+        screen_(size.rows, size.columns) {
+    writer_.resize(size);
+  }
+
+  // Draws the frame; answers its bytes.
+  std::string draw(const CellGrid& view, CursorView cursor = {}) {
+    std::string bytes = writer_.frame(view, cursor);
+    screen_.feed(bytes);
+    return bytes;
+  }
+
+  FrameWriter& writer() { return writer_; }
+  const TerminalEmulator& screen() const { return screen_; }
+
+ private:
+  static Terminfo describe(const char* term) {
+    auto terminfo = Terminfo::describe(term, -1);
+    if (!terminfo) throw std::runtime_error(term);
+    return *terminfo;
+  }
+
+  TerminalCapabilities caps_;
+  Charset charset_;
+  FrameWriter writer_;
+  TerminalEmulator screen_;
+};
+
+CellGrid blank_grid(std::uint8_t attribute = 0x07) {
+  CellGrid cells;
+  cells.fill(Cell{0x20, attribute});
+  return cells;
+}
+
+void fill(CellGrid& cells, int row, int first, std::string_view text, std::uint8_t attribute) {
+  for (std::size_t i = 0; i < text.size(); ++i)
+    cell_at(cells, row, first + static_cast<int>(i)) = {static_cast<std::uint8_t>(text[i]),
+                                                        attribute};
+}
+
+char32_t shown_glyph(std::uint8_t byte) { return byte == 0 ? U' ' : cp437_glyph(byte); }
+
+bool is_blank(std::uint8_t glyph) { return glyph == 0x20 || glyph == 0x00; }
+
+// The emulator shows `cells` in its first 25 rows and 80 columns (a blank
+// shows only its background) and its own blank default outside them.
+// `sixteen`: bright colours as colours, else as bold.
+testing::AssertionResult shows_exactly(const TerminalEmulator& screen, const CellGrid& cells,
+                                       bool sixteen = true) {
+  for (int row = 1; row <= screen.rows(); ++row) {
+    for (int column = 1; column <= screen.columns(); ++column) {
+      auto shown = screen.cell(row, column);
+      auto where = std::to_string(row) + "," + std::to_string(column);
+      if (row > kScreenRows || column > kScreenColumns) {
+        if (shown.glyph != U' ' || shown.bg != -1) return testing::AssertionFailure() << where;
+        continue;
+      }
+      auto cell = cell_at(cells, row, column);
+      int fg = cell.attribute & 0x0F;
+      if (shown.glyph != shown_glyph(cell.glyph) || shown.bg_pc() != (cell.attribute >> 4 & 7))
+        return testing::AssertionFailure() << where << " glyph or background";
+      if (is_blank(cell.glyph)) continue;
+      bool colour =
+          sixteen ? shown.fg_pc() == fg : shown.fg_pc() == (fg & 7) && shown.bold == (fg >= 8);
+      if (!colour || shown.blink != ((cell.attribute & 0x80) != 0))
+        return testing::AssertionFailure() << where << " foreground or blink";
+    }
+  }
+  return testing::AssertionSuccess();
+}
+
+// A framed title, a prompt, a blinking word and a bar, as the program's
+// screens have them.
+CellGrid program_like_frame() {
+  auto cells = blank_grid();
+  fill(cells, 1, 1, "\xDA" + std::string(78, '\xC4') + "\xBF", 0x71);
+  fill(cells, 2, 1, "\xB3    Title" + std::string(70, ' ') + "\xB3", 0x71);
+  fill(cells, 3, 1, "\xC0" + std::string(78, '\xC4') + "\xD9", 0x71);
+  fill(cells, 5, 1, "1-> Hello", 0x03);
+  fill(cells, 7, 29, "    Send to Node 1     ", 0x1F);
+  fill(cells, 12, 70, "\x8C" "blink", 0x8C);
+  return cells;
+}
+
+// Runs of random cells change frame after frame; every frame must leave
+// the emulator showing exactly the view.
+void draw_random_frames(WriterOnEmulator& terminal, bool sixteen, unsigned seed) {
+  std::mt19937 random(seed);
+  constexpr std::uint8_t kAttributes[] = {0x07, 0x70, 0x17, 0x1F, 0x71, 0x8C, 0x05, 0x40, 0x4E};
+  constexpr std::uint8_t kGlyphs[] = {' ', ' ', ' ', 0x00, 'a', 'Z', 0xC4, 0xBA, 0xDB, '.'};
+  auto cells = program_like_frame();
+  for (int frame = 0; frame < 40; ++frame) {
+    for (int run = 0; run < 6; ++run) {
+      int row = static_cast<int>(random() % 25) + 1;
+      int first = static_cast<int>(random() % 80) + 1;
+      int length = static_cast<int>(random() % 30) + 1;
+      auto attribute = kAttributes[random() % std::size(kAttributes)];
+      auto glyph = kGlyphs[random() % std::size(kGlyphs)];
+      for (int column = first; column <= std::min(80, first + length - 1); ++column)
+        cell_at(cells, row, column) = {glyph, attribute};
+    }
+    terminal.draw(cells, {static_cast<int>(random() % 25) + 1, 1, CursorLook::underline});
+    ASSERT_TRUE(shows_exactly(terminal.screen(), cells, sixteen)) << "frame " << frame;
+  }
+}
+
+struct TerminalCase {
+  const char* term;
+  TerminalSize size;
+  bool sixteen;
+};
+
+// With and without bce, 16 and 8 colours, the built-in description, and a
+// terminal larger than the screen.
+TEST(FrameWriter, EveryFrameShowsExactlyTheView) {
+  for (auto [term, size, sixteen] :
+       {TerminalCase{"xterm-256color", {}, true}, TerminalCase{"tmux-256color", {}, true},
+        TerminalCase{"xterm", {}, false}, TerminalCase{"no-such-terminal", {}, true},
+        TerminalCase{"xterm-256color", {30, 100}, true},
+        TerminalCase{"tmux-256color", {30, 100}, true}}) {
+    SCOPED_TRACE(std::string(term) + " " + std::to_string(size.rows));
+    WriterOnEmulator terminal(term, size);
+    terminal.draw(program_like_frame(), {7, 29, CursorLook::hidden});
+    ASSERT_TRUE(shows_exactly(terminal.screen(), program_like_frame(), sixteen));
+    draw_random_frames(terminal, sixteen, 7);
+  }
+}
+
+TEST(FrameWriter, SendsOnlyWhatChanged) {
+  WriterOnEmulator terminal("xterm-256color");
+  auto cells = program_like_frame();
+  terminal.draw(cells, {5, 10, CursorLook::underline});
+  EXPECT_EQ(terminal.draw(cells, {5, 10, CursorLook::underline}), "") << "nothing changed";
+
+  cell_at(cells, 5, 10) = {'!', 0x03};
+  auto glyph_only = terminal.draw(cells, {5, 11, CursorLook::underline});
+  EXPECT_TRUE(glyph_only.ends_with("!") && glyph_only.find_first_of("HG") == std::string::npos)
+      << "the cursor is there already: no move; " << testing::PrintToString(glyph_only);
+
+  cell_at(cells, 20, 40) = {'#', 0x1E};
+  auto bytes = terminal.draw(cells, {5, 11, CursorLook::underline});
+  EXPECT_LE(bytes.size(), 30u) << testing::PrintToString(bytes);
+  EXPECT_TRUE(shows_exactly(terminal.screen(), cells));
+  EXPECT_EQ(terminal.screen().cursor().row, 5);
+  EXPECT_EQ(terminal.screen().cursor().column, 11);
+}
+
+// After a resize nothing shown is trusted: the next frame clears and draws
+// everything again, and sets the cursor's look again.
+TEST(FrameWriter, DrawsAllAgainAfterAResize) {
+  WriterOnEmulator terminal("xterm-256color");
+  auto cells = program_like_frame();
+  auto first = terminal.draw(cells, {5, 10, CursorLook::underline});
+  terminal.writer().resize({25, 80});
+  EXPECT_EQ(terminal.draw(cells, {5, 10, CursorLook::underline}), first);
+}
+
+// Every byte shows as its glyph: none acts as a control, none shifts the
+// cells after it.
+TEST(FrameWriter, ShowsEveryByteAsItsGlyph) {
+  WriterOnEmulator terminal("xterm-256color");
+  auto cells = blank_grid();
+  for (int byte = 0; byte < 256; ++byte)
+    cells[static_cast<std::size_t>(byte)] = {static_cast<std::uint8_t>(byte), 0x07};
+  terminal.draw(cells, {20, 1, CursorLook::hidden});
+  EXPECT_TRUE(shows_exactly(terminal.screen(), cells));
+  EXPECT_EQ(terminal.screen().cursor().row, 20);
+}
+
+// Without UTF-8 the box glyphs come from the line-drawing set, which every
+// frame leaves again.
+TEST(FrameWriter, DrawsBoxesFromTheLineDrawingSetWithoutUtf8) {
+  WriterOnEmulator terminal("xterm-256color", {}, "ANSI_X3.4-1968");
+  auto cells = blank_grid();
+  fill(cells, 1, 1, "\xDA\xC4\xBF" "A\xC9\xCD\xBB", 0x07);
+  auto bytes = terminal.draw(cells);
+  EXPECT_EQ(terminal.screen().row_text(1).substr(0, 19), "┌─┐A┌─┐");
+  EXPECT_TRUE(bytes.ends_with("\033(B") || bytes.rfind("\033(B") > bytes.rfind("\033(0"));
+  for (char ch : bytes) ASSERT_LT(static_cast<unsigned char>(ch), 0x80);
+}
+
+// A terminal that wraps at once at its last column (am without xenl) and
+// cannot switch the wrap off would scroll: the bottom-right cell is left
+// out, and nothing else moves.
+TEST(FrameWriter, LeavesOutTheCornerWhereItWouldScroll) {
+  WriterOnEmulator terminal("ansi");
+  auto cells = blank_grid();
+  fill(cells, 1, 1, "top", 0x07);
+  fill(cells, 25, 78, "xyz", 0x07);
+  terminal.draw(cells);
+  EXPECT_EQ(terminal.screen().row_text(1).substr(0, 3), "top");
+  EXPECT_EQ(terminal.screen().row_text(25).substr(77), "xy ");
+}
+
+// What the frames changed is given back: attributes off, the cursor shown,
+// the user's style where a frame set another.
+TEST(FrameWriter, GivesBackWhatTheFramesChanged) {
+  WriterOnEmulator terminal("xterm-256color");
+  terminal.draw(blank_grid(0x1E), {6, 3, CursorLook::hidden});
+  EXPECT_FALSE(terminal.writer().style_changed());
+  EXPECT_EQ(terminal.writer().given_back(), "\033(B\033[m\033[?12l\033[?25h") << "no style reset";
+
+  terminal.draw(blank_grid(0x1E), {6, 3, CursorLook::underline});
+  EXPECT_TRUE(terminal.writer().style_changed());
+  EXPECT_TRUE(terminal.writer().given_back().ends_with("\033[0 q"));
+  terminal.writer().set_users_cursor("\033[5 q");
+  EXPECT_TRUE(terminal.writer().given_back().ends_with("\033[5 q"));
+}
+
+}  // namespace
+}  // namespace vorna::platform
