@@ -94,6 +94,11 @@ class Run:
         self.link = SlowLink(self.pty, *link) if link else None
         if self.link:
             self.master = self.link.fileno()
+        if link and link[0]:
+            # The line's speed, as a serial port (or ssh from one) sets it.
+            modes = termios.tcgetattr(slave)
+            modes[4] = modes[5] = getattr(termios, "B%d" % link[0])
+            termios.tcsetattr(slave, termios.TCSANOW, modes)
         self.answered_up_to = 0
         self.resize(ROWS, COLUMNS)
         # Kept open so the terminal's modes can be watched from here.

@@ -148,6 +148,14 @@ bool key_waiting(Console& console) {
   return console.keys.held.has_value();
 }
 
+bool key_ahead(Console& console) {
+  if (key_waiting(console)) return true;
+  auto busy = console.host.display.busy_for();
+  if (busy <= milliseconds(0)) return false;
+  console.keys.held = take_waiting(console, busy);
+  return console.keys.held.has_value();
+}
+
 std::optional<Key> wait_for_key(Console& console) {
   for (;;) {
     if (auto key = wait_once(console, AtInputEnd::no_key)) return key;
@@ -171,7 +179,7 @@ void discard_waiting_keys(Console& console) {
 std::string poll_key(Console& console) {
   // Once the program is to end no key is taken, not even to look.
   bool ending = console.host.keyboard.stop_requested();
-  if (ending || !key_waiting(console)) present_screen(console);
+  if (ending || !key_ahead(console)) present_screen(console);
   for (;;) {
     auto key = wait_once(console, AtInputEnd::end_program);
     if (!key) return {};

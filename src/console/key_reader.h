@@ -63,6 +63,11 @@ KeyEffect key_effect(const Key& key);
 // True when a key waits; it is held for the next read. Never waits.
 bool key_waiting(Console& console);
 
+// True when a key waits, or comes while the display's line still carries
+// the last frame; it is held for the next read. Before a present: keys that
+// are there apply to the model first, so the present draws what they leave.
+bool key_ahead(Console& console);
+
 // Waits for the next key. Ends the program (end_program) when asked to stop
 // or when the console's keyboard is gone; nothing when redirected input has
 // run out.

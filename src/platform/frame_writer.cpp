@@ -240,8 +240,8 @@ void FrameWriter::draw_cell(std::string& out, int row, int column, std::uint8_t 
                             const Look& look) {
   // Writing the bottom-right cell of a terminal that wraps at once would
   // scroll the whole screen; switch the wrap off for it, or leave it out.
-  bool corner = row == size_.rows && column == size_.columns && caps_.wraps_at_margin &&
-                !caps_.holds_wrap;
+  bool corner =
+      row == size_.rows && column == size_.columns && caps_.wraps_at_margin && !caps_.holds_wrap;
   if (corner && caps_.rmam.empty()) return;
   move_to(out, row, column, true);
   if (look.glyph == 0x20)

@@ -104,7 +104,7 @@ class FrameWriter {
   std::optional<CellGrid> drawn_;
   int at_row_ = 0;  // the terminal's cursor; 0: not known
   int at_column_ = 0;
-  int wrap_row_ = 0;  // the row whose last column was just written, where the wrap is held
+  int wrap_row_ = 0;        // the row whose last column was just written, where the wrap is held
   std::optional<Pen> pen_;  // nothing: not known
   bool in_line_drawing_ = false;
   std::optional<CursorLook> look_;

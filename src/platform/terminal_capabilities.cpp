@@ -15,11 +15,11 @@ struct TextCapability {
 };
 
 constexpr TextCapability kTexts[] = {
-    {"sgr0", &Caps::sgr0},   {"bold", &Caps::bold},        {"blink", &Caps::blink},
-    {"rev", &Caps::reverse}, {"civis", &Caps::civis},      {"cnorm", &Caps::cnorm},
-    {"smkx", &Caps::smkx},   {"rmkx", &Caps::rmkx},        {"bel", &Caps::bel},
-    {"clear", &Caps::clear}, {"el", &Caps::erase_line},    {"enacs", &Caps::enacs},
-    {"smacs", &Caps::smacs}, {"rmacs", &Caps::rmacs},      {"smam", &Caps::smam},
+    {"sgr0", &Caps::sgr0},   {"bold", &Caps::bold},     {"blink", &Caps::blink},
+    {"rev", &Caps::reverse}, {"civis", &Caps::civis},   {"cnorm", &Caps::cnorm},
+    {"smkx", &Caps::smkx},   {"rmkx", &Caps::rmkx},     {"bel", &Caps::bel},
+    {"clear", &Caps::clear}, {"el", &Caps::erase_line}, {"enacs", &Caps::enacs},
+    {"smacs", &Caps::smacs}, {"rmacs", &Caps::rmacs},   {"smam", &Caps::smam},
     {"rmam", &Caps::rmam},
 };
 

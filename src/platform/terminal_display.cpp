@@ -66,6 +66,7 @@ TerminalDisplay::TerminalDisplay(int fd, const Terminfo& terminfo, TerminalOptio
       caps_(read_capabilities(terminfo)),
       charset_(terminal_charset(options.codeset, terminfo)),
       writer_(caps_, charset_, newline_on(fd)),
+      pace_(fd),
       reads_replies_(options.reads_replies) {
   query_size();
 }
@@ -118,6 +119,10 @@ void TerminalDisplay::bell() {
   if (!finished_) send(caps_.bel);
 }
 
+std::chrono::milliseconds TerminalDisplay::busy_for() const {
+  return dead_ ? std::chrono::milliseconds(0) : pace_.busy_for(LinePace::Clock::now());
+}
+
 void TerminalDisplay::finish() noexcept {
   if (finished_) return;
   finished_ = true;
@@ -161,6 +166,7 @@ void TerminalDisplay::send(std::string_view bytes) {
       return;
     }
     bytes_sent_ += static_cast<std::size_t>(n);
+    pace_.sent(static_cast<std::size_t>(n), LinePace::Clock::now());
     bytes.remove_prefix(static_cast<std::size_t>(n));
   }
 }

@@ -18,6 +18,7 @@
 #include "platform/charset.h"
 #include "platform/display.h"
 #include "platform/frame_writer.h"
+#include "platform/line_pace.h"
 #include "platform/terminal_capabilities.h"
 #include "platform/terminfo.h"
 
@@ -50,6 +51,7 @@ class TerminalDisplay final : public Display {
   DisplayStart start() override;
   void present(const CellGrid& cells, const CursorView& cursor) override;
   void bell() override;
+  std::chrono::milliseconds busy_for() const override;
 
   // Leaves the terminal as the shell expects it: cursor at the program's
   // cursor, attributes off, the terminal's own cursor style when the program
@@ -79,6 +81,7 @@ class TerminalDisplay final : public Display {
   TerminalCapabilities caps_;
   Charset charset_;
   FrameWriter writer_;
+  LinePace pace_;
   bool reads_replies_;
   bool style_armed_ = false;  // the crash bytes put the user's cursor style back
   std::optional<std::chrono::steady_clock::time_point> reply_due_;

@@ -102,7 +102,10 @@ CellGrid program_like_frame() {
   fill(cells, 3, 1, "\xC0" + std::string(78, '\xC4') + "\xD9", 0x71);
   fill(cells, 5, 1, "1-> Hello", 0x03);
   fill(cells, 7, 29, "    Send to Node 1     ", 0x1F);
-  fill(cells, 12, 70, "\x8C" "blink", 0x8C);
+  fill(cells, 12, 70,
+       "\x8C"
+       "blink",
+       0x8C);
   return cells;
 }
 
@@ -196,7 +199,10 @@ TEST(FrameWriter, ShowsEveryByteAsItsGlyph) {
 TEST(FrameWriter, DrawsBoxesFromTheLineDrawingSetWithoutUtf8) {
   WriterOnEmulator terminal("xterm-256color", {}, "ANSI_X3.4-1968");
   auto cells = blank_grid();
-  fill(cells, 1, 1, "\xDA\xC4\xBF" "A\xC9\xCD\xBB", 0x07);
+  fill(cells, 1, 1,
+       "\xDA\xC4\xBF"
+       "A\xC9\xCD\xBB",
+       0x07);
   auto bytes = terminal.draw(cells);
   EXPECT_EQ(terminal.screen().row_text(1).substr(0, 19), "┌─┐A┌─┐");
   EXPECT_TRUE(bytes.ends_with("\033(B") || bytes.rfind("\033(B") > bytes.rfind("\033(0"));

@@ -7,6 +7,7 @@
 
 #include "console/console.h"
 #include "console/errors.h"
+#include "console/program_end.h"
 #include "menu/menu_box.h"
 #include "support/golden_screen.h"
 #include "support/test_console.h"
@@ -246,6 +247,42 @@ TEST(LightBar, AWaitingBurstOfMovesIsPresentedOnce) {
   EXPECT_EQ(burst[(8 - 1) * 80 + 28].attribute, kBar);  // entry 2
   EXPECT_EQ(burst_presents, 2);                         // after the burst, and at the end
   EXPECT_GE(single_presents, 14);
+}
+
+// A display behind a slow line: every frame keeps the line busy a while.
+class SlowLineDisplay final : public platform::Display {
+ public:
+  platform::DisplayStart start() override { return {}; }
+  void present(const platform::CellGrid& cells, const platform::CursorView&) override {
+    cells_ = cells;
+    ++presents_;
+  }
+  void bell() override {}
+  std::chrono::milliseconds busy_for() const override { return std::chrono::milliseconds(300); }
+
+  platform::CellGrid cells_{};
+  int presents_ = 0;
+};
+
+// Keys that come while the line still carries the last frame are applied
+// before the next one: the frame shows where they leave the bar.
+TEST(LightBar, KeysThatComeWhileTheLineIsBusyShareOneFrame) {
+  SlowLineDisplay display;
+  testing::ScriptedKeys keys;
+  for (int i = 0; i < 5; ++i) {
+    keys.press(kDown);
+    keys.pause();  // each key comes a while after the one before
+  }
+  platform::PosixFileHost files;
+  testing::CapturedStreams streams;
+  console::Console console({display, keys, files, streams});
+  console::start_text_screen(console);
+  console::clear_screen(console);
+  console::run_to_end(console, [](console::Console& c) {
+    menu::run_destination_menu(c, caller_layout(2), [](int) {});
+  });
+  EXPECT_EQ(display.presents_, 2);  // the frame after the keys, and the end
+  EXPECT_EQ(display.cells_[(8 - 1) * 80 + 28].attribute, kBar);  // five Downs: entry 2
 }
 
 }  // namespace
