@@ -20,7 +20,8 @@ constexpr TextCapability kTexts[] = {
     {"smkx", &Caps::smkx},   {"rmkx", &Caps::rmkx},     {"bel", &Caps::bel},
     {"clear", &Caps::clear}, {"el", &Caps::erase_line}, {"enacs", &Caps::enacs},
     {"smacs", &Caps::smacs}, {"rmacs", &Caps::rmacs},   {"smam", &Caps::smam},
-    {"rmam", &Caps::rmam},
+    {"rmam", &Caps::rmam},   {"cuu1", &Caps::cuu1},     {"cud1", &Caps::cud1},
+    {"cuf1", &Caps::cuf1},   {"cub1", &Caps::cub1},     {"ri", &Caps::ri},
 };
 
 struct FlagCapability {
@@ -125,6 +126,26 @@ std::string TerminalCapabilities::cursor_address(int row, int column) const {
 
 std::string TerminalCapabilities::column_address(int column) const {
   return description.format("hpa", column - 1);
+}
+
+std::string TerminalCapabilities::row_address(int row) const {
+  return description.format("vpa", row - 1);
+}
+
+std::string TerminalCapabilities::rows_up(int count) const {
+  return description.format("cuu", count);
+}
+
+std::string TerminalCapabilities::rows_down(int count) const {
+  return description.format("cud", count);
+}
+
+std::string TerminalCapabilities::columns_right(int count) const {
+  return description.format("cuf", count);
+}
+
+std::string TerminalCapabilities::columns_left(int count) const {
+  return description.format("cub", count);
 }
 
 std::string TerminalCapabilities::erase_cells(int count) const {
