@@ -49,8 +49,9 @@ std::unique_ptr<platform::TerminalDisplay> open_terminal_display(
     const platform::TtySession* session, const platform::StandardStreams& streams,
     const std::optional<platform::Terminfo>& terminfo) {
   if (session == nullptr || !terminfo) return nullptr;
-  return platform::TerminalDisplay::open(session->fd(), *terminfo,
-                                         {.reads_replies = streams.stdin_is_console()});
+  return platform::TerminalDisplay::open(
+      session->fd(), *terminfo,
+      {.reads_replies = streams.stdin_is_console(), .no_colour = platform::no_colour_requested()});
 }
 
 // Keys from the terminal (when standard input is the console), which types

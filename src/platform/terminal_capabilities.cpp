@@ -1,6 +1,7 @@
 #include "platform/terminal_capabilities.h"
 
 #include <cstddef>
+#include <cstdlib>
 
 #include "platform/locale_codeset.h"
 
@@ -106,7 +107,7 @@ bool draws_lines_in_cp437(std::string_view acsc) {
 
 }  // namespace
 
-TerminalCapabilities read_capabilities(const Terminfo& t) {
+TerminalCapabilities read_capabilities(const Terminfo& t, bool with_colour) {
   Caps caps(t);
   for (const auto& [name, field] : kTexts) caps.*field = t.text(name);
   for (const auto& [name, field] : kFlags) caps.*field = t.flag(name);
@@ -115,9 +116,14 @@ TerminalCapabilities read_capabilities(const Terminfo& t) {
     for (const auto& [field, value] : kXtermDefaults)
       if ((caps.*field).empty()) caps.*field = value;
   if (caps.bel.empty()) caps.bel.push_back('\a');
-  read_colours(t, caps);
+  if (with_colour) read_colours(t, caps);
   read_line_drawing(t, caps);
   return caps;
+}
+
+bool no_colour_requested() {
+  const char* value = std::getenv("NO_COLOR");
+  return value != nullptr && value[0] != '\0';
 }
 
 std::string TerminalCapabilities::cursor_address(int row, int column) const {

@@ -49,7 +49,13 @@ struct TerminalCapabilities {
   std::string cursor_style(int style) const;
 };
 
-TerminalCapabilities read_capabilities(const Terminfo& terminfo);
+// `with_colour` false: the terminal is used as a monochrome one, whatever
+// its description says (the user asked for no colour).
+TerminalCapabilities read_capabilities(const Terminfo& terminfo, bool with_colour = true);
+
+// The user asked for no colour: NO_COLOR is set and not empty (the
+// convention of no-color.org).
+bool no_colour_requested();
 
 // The character set the terminal shows: code page 437 where its
 // description draws lines in code page 437's own bytes (whatever the

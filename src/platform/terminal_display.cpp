@@ -63,7 +63,7 @@ std::unique_ptr<TerminalDisplay> TerminalDisplay::open(int fd, const Terminfo& t
 
 TerminalDisplay::TerminalDisplay(int fd, const Terminfo& terminfo, TerminalOptions options)
     : fd_(fd),
-      caps_(read_capabilities(terminfo)),
+      caps_(read_capabilities(terminfo, !options.no_colour)),
       charset_(terminal_charset(options.codeset, terminfo)),
       writer_(caps_, charset_, newline_on(fd)),
       pace_(fd),

@@ -33,6 +33,9 @@ struct TerminalOptions {
   // be read (and is never echoed): the start asks for the user's cursor
   // style where the program will change it.
   bool reads_replies = false;
+  // Colours are left out: the attributes show as reverse video, bold and
+  // blink, as on a monochrome terminal.
+  bool no_colour = false;
 };
 
 class TerminalDisplay final : public Display {

@@ -77,8 +77,8 @@ TEST(LightBarBytes, EveryMoveCostsAtMostSixtyEightBytes) {
     const char* term;
     std::size_t most;
   };
-  for (auto [term, most] : {Terminal{"xterm-256color", 68}, Terminal{"tmux-256color", 74},
-                            Terminal{"linux", 74}}) {
+  for (auto [term, most] :
+       {Terminal{"xterm-256color", 68}, Terminal{"tmux-256color", 74}, Terminal{"linux", 74}}) {
     for (int lines = 0; lines <= 10; ++lines) {
       SCOPED_TRACE(std::string(term) + ", " + std::to_string(lines) + " lines");
       EmulatedDisplay display(term);
