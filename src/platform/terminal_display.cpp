@@ -103,6 +103,11 @@ void TerminalDisplay::present(const CellGrid& cells, const CursorView& cursor) {
   if (finished_ || dead_) return;
   if (take_resize_signal()) query_size();
   TerminalSize size = writer_.size();
+  noticed_cells_.reset();
+  if (too_small(size)) {
+    noticed_cells_ = cells;
+    noticed_cursor_ = cursor;
+  }
   int first_row = first_model_row(size, cells, cursor);
   CursorView on_terminal = cursor;
   on_terminal.row -= first_row - 1;
@@ -126,7 +131,7 @@ std::chrono::milliseconds TerminalDisplay::busy_for() const {
 void TerminalDisplay::finish() noexcept {
   if (finished_) return;
   finished_ = true;
-  std::string out = dead_ ? std::string() : writer_.back_to_cursor();
+  std::string out = dead_ ? std::string() : without_size_notice() + writer_.back_to_cursor();
   out += reset_sequence();
   send(out);
   arm_crash_restore_output(fd_, {});
@@ -141,6 +146,11 @@ void TerminalDisplay::take_reply(std::string_view reply) {
   if (sent.empty()) return;
   writer_.set_users_cursor(std::move(sent));
   if (!finished_) arm_crash_restore_output(fd_, reset_sequence());
+}
+
+std::string TerminalDisplay::without_size_notice() {
+  if (!noticed_cells_) return {};
+  return writer_.frame(compose_view(writer_.size(), *noticed_cells_, 1, false), noticed_cursor_);
 }
 
 // The state the shell expects, as one string; also what a crash sends.

@@ -77,6 +77,8 @@ class TerminalDisplay final : public Display {
   TerminalDisplay(int fd, const Terminfo& terminfo, TerminalOptions options);
 
   void query_size();
+  // The size notice's row as the model holds it, once the program is over.
+  std::string without_size_notice();
   std::string reset_sequence() const;
   void send(std::string_view bytes);
 
@@ -88,6 +90,9 @@ class TerminalDisplay final : public Display {
   bool reads_replies_;
   bool style_armed_ = false;  // the crash bytes put the user's cursor style back
   std::optional<std::chrono::steady_clock::time_point> reply_due_;
+  // What the last present showed, while it carried the size notice.
+  std::optional<CellGrid> noticed_cells_;
+  CursorView noticed_cursor_;
 
   bool started_ = false;
   bool finished_ = false;

@@ -297,5 +297,22 @@ TEST(TerminalsE2e, SaysWhichSizeItNeedsOnASmallTerminal) {
   leave_from_first_prompt(run);
 }
 
+// The notice is the display's, not the program's: at the end its row shows
+// what the screen holds there.
+TEST(TerminalsE2e, TheSizeNoticeLeavesWithTheProgram) {
+  TempDir dir;
+  configure(dir);
+  PtyRun run({.directory = dir.path(), .rows = 20, .columns = 60});
+  ASSERT_TRUE(run.wait_for_text(20, " vorna needs 80 x 24, has 60 x 20 "));
+  run.send("\r");
+  ASSERT_TRUE(run.wait_for_text(5, "Send to Node 1"));
+  run.send(keys::kEsc);
+  auto status = run.wait_for_exit();
+  ASSERT_TRUE(status && status->exited);
+  EXPECT_EQ(run.screen().row_text(20), std::string(60, ' '));
+  EXPECT_NE(run.screen().cell(20, 1).bg_pc(), 7);
+  EXPECT_NE(run.screen().row_text(5).find("Send to Node 1"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace vorna::e2e
