@@ -73,13 +73,6 @@ std::unique_ptr<platform::TerminalKeySource> open_terminal_keys(
   return keys;
 }
 
-// An answer still due when the program ends is read here, before the
-// terminal echoes it to the shell.
-void await_terminal_reply(platform::TerminalKeySource* keys, platform::TerminalDisplay* terminal) {
-  if (!keys || !terminal || !terminal->reply_due()) return;
-  keys->await_reply([terminal] { return !terminal->reply_due(); }, *terminal->reply_due());
-}
-
 // Keys typed at a terminal that cannot show the screen would be typed
 // blind: the program says so and ends before anything is read or written.
 void report_blind_terminal() {
@@ -102,7 +95,9 @@ int main(int argc, char** argv) {
       streams.stdin_is_console() ? platform::TtyKeys::taken : platform::TtyKeys::left_alone);
   std::optional<platform::Terminfo> terminfo;
   if (session) terminfo = platform::Terminfo::describe(nullptr, session->fd());
-  auto terminal = open_terminal_display(session.get(), streams, terminfo);
+  platform::TerminalDisplay* terminal =
+      session ? session->adopt_display(open_terminal_display(session.get(), streams, terminfo))
+              : nullptr;
   platform::MemoryDisplay model_only;
   platform::Display& display = terminal ? static_cast<platform::Display&>(*terminal) : model_only;
 
@@ -111,7 +106,9 @@ int main(int argc, char** argv) {
     report_blind_terminal();
     return 1;
   }
-  auto terminal_keys = open_terminal_keys(session.get(), streams, terminal.get(), terminfo);
+  platform::TerminalKeySource* terminal_keys =
+      session ? session->adopt_keys(open_terminal_keys(session.get(), streams, terminal, terminfo))
+              : nullptr;
   platform::ByteKeySource stdin_keys(STDIN_FILENO);
   platform::KeySource& keyboard =
       terminal_keys ? static_cast<platform::KeySource&>(*terminal_keys) : stdin_keys;
@@ -119,8 +116,6 @@ int main(int argc, char** argv) {
   console::Console console({display, keyboard, files, streams});
 
   bool orderly = run_program_to_end(console);
-  await_terminal_reply(terminal_keys.get(), terminal.get());
-  if (terminal) terminal->finish();
   if (session) session->restore();
   // Only after the terminal is back can a word about it be read.
   for (const auto& note : console.after_notes) std::fprintf(stderr, "vorna: %s\n", note.c_str());

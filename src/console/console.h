@@ -26,7 +26,7 @@ struct Devices {
 };
 
 struct Console {
-  explicit Console(Devices devices) : host(devices) {}
+  explicit Console(Devices devices) : host(devices), output(devices.streams) {}
   Console(const Console&) = delete;
   Console& operator=(const Console&) = delete;
 
@@ -34,7 +34,7 @@ struct Console {
   TextScreen screen;
   KeyReader keys;
   ChannelTable channels;
-  RedirectedOutput redirected;
+  StandardOutput output;  // its route decided here, once
   // Lines for a Linux user that the PC screen has no place for; main writes
   // them to stderr once the terminal is given back.
   std::vector<std::string> after_notes;

@@ -109,7 +109,7 @@ bool over_for_good(const Console& console, AtInputEnd at_input_end) {
 // program. An ending signal that came before the wait wins over a waiting
 // key. Nothing when woken by a resize or a continue, or when redirected
 // input has run out and the caller reports it.
-std::optional<Key> wait_once(Console& console, AtInputEnd at_input_end) {
+std::optional<Key> wait_or_end_program(Console& console, AtInputEnd at_input_end) {
   std::optional<Key> key;
   if (!console.host.keyboard.stop_requested()) key = take_waiting(console, platform::kWaitForever);
   if (!key && over_for_good(console, at_input_end)) end_program(console);
@@ -158,7 +158,7 @@ bool key_ahead(Console& console) {
 
 std::optional<Key> wait_for_key(Console& console) {
   for (;;) {
-    if (auto key = wait_once(console, AtInputEnd::no_key)) return key;
+    if (auto key = wait_or_end_program(console, AtInputEnd::no_key)) return key;
     if (console.host.keyboard.ended()) return std::nullopt;  // redirected input has run out
     // Woken without a key: a resize or a continue after a stop, whose
     // redraw this is; an unchanged model sends nothing.
@@ -181,7 +181,7 @@ std::string poll_key(Console& console) {
   bool ending = console.host.keyboard.stop_requested();
   if (ending || !key_ahead(console)) present_screen(console);
   for (;;) {
-    auto key = wait_once(console, AtInputEnd::end_program);
+    auto key = wait_or_end_program(console, AtInputEnd::end_program);
     if (!key) return {};
     if (key->kind != KeyKind::break_key) return key_string(*key);
     // The break key counts as no key: look again.

@@ -258,10 +258,7 @@ std::string finish_line(Console& console, const LineEditor& e) {
   set_cursor_style(console, CursorStyle::as_set);
   std::string line(reinterpret_cast<const char*>(e.line_bytes.data()),
                    static_cast<std::size_t>(e.line_length));
-  if (!stdout_is_console(console)) {
-    write_text(console, line);
-    new_line(console);
-  }
+  console.output.route->echo_typed_line(console, line);
   new_line_on_screen(console);
   return line;
 }

@@ -64,7 +64,7 @@ void report_fatal_error(Console& console, const ProgramError& error) {
 void end_after_report(Console& console) {
   close_channels_quietly(console);
   auto& streams = console.host.streams;
-  if (streams.stdin_is_console() && stdout_is_console(console)) {
+  if (streams.stdin_is_console() && console.output.route->on_screen) {
     write_standard_output(console, std::string(kCrLf) + "Hit any key to return to system");
     std::this_thread::sleep_for(kPauseBeforeKeyWait);
     wait_for_any_key(console);

@@ -195,30 +195,22 @@ void move_cursor(Console& console, int row, int column, std::optional<int> visib
 }
 
 void print_line(Console& console, std::string_view text) {
+  console.output.route->print_line(console, text);
+}
+
+void write_text(Console& console, std::string_view text) {
+  console.output.route->write_text(console, text);
+}
+
+void new_line(Console& console) { console.output.route->new_line(console); }
+
+void print_line_on_screen(Console& console, std::string_view text) {
   auto& s = console.screen;
   auto length = static_cast<int>(text.size());
-  if (!stdout_is_console(console)) {
-    print_line_redirected(console, text, s.columns);
-    return;
-  }
   touch(console);
   if (s.cursor_column != 1 && length > s.columns - s.cursor_column + 1) line_end(s);
   write_on_screen(console, text);
   line_end(s);
-}
-
-void write_text(Console& console, std::string_view text) {
-  if (stdout_is_console(console))
-    write_on_screen(console, text);
-  else
-    write_redirected(console, text);
-}
-
-void new_line(Console& console) {
-  if (stdout_is_console(console))
-    new_line_on_screen(console);
-  else
-    new_line_redirected(console);
 }
 
 void write_on_screen(Console& console, std::string_view text) {

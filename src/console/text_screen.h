@@ -63,10 +63,12 @@ void set_cursor_style(Console& console, CursorStyle style);
 void toggle_label_line(Console& console);
 void restore_console(Console& console);
 
-// The screen side of write_text and new_line, used also when standard output
-// is redirected: the line editor's echo always stays on the screen.
+// The screen side of write_text, new_line and print_line, used also when
+// standard output is redirected: the line editor's echo always stays on the
+// screen.
 void write_on_screen(Console& console, std::string_view text);
 void new_line_on_screen(Console& console);
+void print_line_on_screen(Console& console, std::string_view text);
 
 // Plain bytes sent to the console as a teletype: CR, LF and BEL act, every
 // other byte is its glyph, the cells keep their attributes.

@@ -236,25 +236,37 @@ void FrameWriter::set_free_blank_pen(std::string& out, const CellGrid& view, int
 // when the blanks are better written.
 int FrameWriter::erase_blanks(std::string& out, const CellGrid& view, int row, int column) {
   Look blank = look_at(view, row, column);
-  bool erasable =
-      blank.glyph == 0x20 && !blank.pen.reverse && (blank.pen.bg < 0 || caps_.erases_in_colour);
-  if (!erasable || !pen_) return 0;
-  int columns = shown_columns();
-  int end = column;
-  int last_changed = column;
-  while (end < columns && look_at(view, row, end + 1) == blank) {
-    ++end;
-    if (!(shown_at(row, end) == blank)) last_changed = end;
-  }
-  bool to_edge = end == columns && size_.columns <= kScreenColumns && !caps_.erase_line.empty();
-  std::string erase = to_edge ? caps_.erase_line : caps_.erase_cells(last_changed - column + 1);
-  int through = to_edge ? columns : last_changed;
-  if (erase.empty() || static_cast<int>(erase.size()) >= last_changed - column + 1) return 0;
+  if (!erasable(blank) || !pen_) return 0;
+  BlankRun run = blank_run(view, row, column, blank);
+  bool to_edge =
+      run.end == shown_columns() && size_.columns <= kScreenColumns && !caps_.erase_line.empty();
+  int changed = run.last_changed - column + 1;
+  std::string erase = to_edge ? caps_.erase_line : caps_.erase_cells(changed);
+  if (erase.empty() || static_cast<int>(erase.size()) >= changed) return 0;
+  int through = to_edge ? run.end : run.last_changed;
   move_to(out, row, column, true);
   set_blank_pen(out, blank.pen);
   out += erase;
   for (int c = column; c <= through; ++c) shown_at(row, c) = blank;
   return through + 1;
+}
+
+// Erasing leaves a blank in the current background, never reversed; in
+// colour only where the terminal erases in colour (bce).
+bool FrameWriter::erasable(const Look& blank) const {
+  return blank.glyph == 0x20 && !blank.pen.reverse && (blank.pen.bg < 0 || caps_.erases_in_colour);
+}
+
+// The run of cells that look like `blank` from `column` on: where it ends,
+// and the last of its cells the terminal does not show so already.
+FrameWriter::BlankRun FrameWriter::blank_run(const CellGrid& view, int row, int column,
+                                             const Look& blank) const {
+  BlankRun run{column, column};
+  while (run.end < shown_columns() && look_at(view, row, run.end + 1) == blank) {
+    ++run.end;
+    if (!(shown_at(row, run.end) == blank)) run.last_changed = run.end;
+  }
+  return run;
 }
 
 // The pen of the first glyph after `column` on the row that this frame

@@ -73,7 +73,13 @@ class FrameWriter {
   void draw_row(std::string& out, const CellGrid& view, int row);
   void set_free_blank_pen(std::string& out, const CellGrid& view, int row, int column,
                           const Pen& blank);
+  struct BlankRun {
+    int end;           // the run's last column
+    int last_changed;  // its last cell the terminal does not show so already
+  };
   int erase_blanks(std::string& out, const CellGrid& view, int row, int column);
+  bool erasable(const Look& blank) const;
+  BlankRun blank_run(const CellGrid& view, int row, int column, const Look& blank) const;
   void draw_cell(std::string& out, int row, int column, std::uint8_t glyph, const Look& look);
   void note_cursor_after(int row, int column);
   void move_to(std::string& out, int row, int column, bool fill_gaps = false);

@@ -9,6 +9,8 @@
 #include <csignal>
 #include <initializer_list>
 
+#include "platform/terminal_modes.h"
+
 namespace vorna::platform {
 namespace {
 
@@ -30,23 +32,29 @@ constexpr int kEndingSignals[] = {SIGTERM, SIGHUP,  SIGQUIT,   SIGUSR1, SIGUSR2,
 constexpr int kCrashSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
 
 // What the terminal is given back on a crash or a stop, and taken back with
-// after a continue. Each `armed` flag is set only after its data is
-// complete, so a crash in between sees either nothing or all of it.
+// after a continue: two copies of the armed steps, and which one holds. A
+// new arming fills the other copy and only then makes it the one that
+// holds, so a crash in between sees the old steps or the new, whole.
 struct Output {
-  volatile std::sig_atomic_t armed = 0;
-  int fd = -1;
   char bytes[256] = {};
   std::size_t length = 0;
 };
-struct TerminalHandback {
-  volatile std::sig_atomic_t modes_armed = 0;
-  int modes_fd = -1;
+struct ArmedStep {
+  int fd = -1;
+  bool sets_modes = false;
   termios given_back{};
   termios taken{};
   Output reset;
   Output resume;
 };
-TerminalHandback g_terminal;
+struct ArmedSteps {
+  ArmedStep steps[kMaxHandbackSteps];
+  std::size_t count = 0;
+};
+ArmedSteps g_armed[2];
+volatile std::sig_atomic_t g_holding = 0;
+
+const ArmedSteps& armed() { return g_armed[g_holding]; }
 
 extern "C" void record_signal(int signal) {
   int saved_errno = errno;
@@ -85,23 +93,19 @@ void write_all(int fd, const char* bytes, std::size_t length) {
   }
 }
 
-void send_output(const Output& output) {
-  if (output.armed) write_all(output.fd, output.bytes, output.length);
-}
-
-void set_modes(int fd, const termios& modes) {
-  while (tcsetattr(fd, TCSANOW, &modes) < 0 && errno == EINTR) {
-  }
-}
+void send(int fd, const Output& output) { write_all(fd, output.bytes, output.length); }
 
 // Async-signal-safe calls only: write, tcflush, tcsetattr, raise.
 extern "C" void restore_and_reraise(int signal) {
   int saved_errno = errno;
-  send_output(g_terminal.reset);
-  if (g_terminal.modes_armed) {
+  const ArmedSteps& steps = armed();
+  for (std::size_t i = steps.count; i-- > 0;) {
+    const ArmedStep& step = steps.steps[i];
+    send(step.fd, step.reset);
+    if (!step.sets_modes) continue;
     // Keys typed or pasted for the program must not run as shell commands.
-    tcflush(g_terminal.modes_fd, TCIFLUSH);
-    tcsetattr(g_terminal.modes_fd, TCSANOW, &g_terminal.given_back);
+    tcflush(step.fd, TCIFLUSH);
+    tcsetattr(step.fd, TCSANOW, &step.given_back);
   }
   errno = saved_errno;
   // SA_RESETHAND put the default action back; SA_NODEFER lets it act now.
@@ -136,24 +140,29 @@ bool take(volatile std::sig_atomic_t& flag) {
   return seen;
 }
 
-void set_output(Output& output, int fd, std::string_view bytes) {
-  output.armed = 0;
-  output.fd = fd;
+void set_output(Output& output, std::string_view bytes) {
   output.length = std::min(bytes.size(), sizeof output.bytes);
   std::copy_n(bytes.data(), output.length, output.bytes);
-  output.armed = 1;
 }
 
 void give_back_terminal() {
-  send_output(g_terminal.reset);
-  if (g_terminal.modes_armed) set_modes(g_terminal.modes_fd, g_terminal.given_back);
+  const ArmedSteps& steps = armed();
+  for (std::size_t i = steps.count; i-- > 0;) {
+    const ArmedStep& step = steps.steps[i];
+    send(step.fd, step.reset);
+    if (step.sets_modes) set_modes(step.fd, step.given_back);
+  }
 }
 
 // Back in the foreground the shell may have set its own modes; in the
 // background the first tcsetattr stops the process again until `fg`.
 void take_back_terminal() {
-  if (g_terminal.modes_armed) set_modes(g_terminal.modes_fd, g_terminal.taken);
-  send_output(g_terminal.resume);
+  const ArmedSteps& steps = armed();
+  for (std::size_t i = 0; i < steps.count; ++i) {
+    const ArmedStep& step = steps.steps[i];
+    if (step.sets_modes) set_modes(step.fd, step.taken);
+    send(step.fd, step.resume);
+  }
   g_resize = 1;
 }
 
@@ -215,24 +224,20 @@ bool handle_job_control() {
   return false;
 }
 
-void arm_terminal_modes(int fd, const termios& given_back, const termios& taken) {
-  g_terminal.modes_armed = 0;
-  g_terminal.modes_fd = fd;
-  g_terminal.given_back = given_back;
-  g_terminal.taken = taken;
-  g_terminal.modes_armed = 1;
-}
-
-void arm_crash_restore_output(int fd, std::string_view reset) {
-  set_output(g_terminal.reset, fd, reset);
-}
-
-void arm_resume_output(int fd, std::string_view setup) { set_output(g_terminal.resume, fd, setup); }
-
-void disarm_crash_restore() {
-  g_terminal.modes_armed = 0;
-  g_terminal.reset.armed = 0;
-  g_terminal.resume.armed = 0;
+void arm_handback(std::span<const HandbackStep> steps) {
+  ArmedSteps& next = g_armed[1 - g_holding];
+  next.count = std::min(steps.size(), kMaxHandbackSteps);
+  for (std::size_t i = 0; i < next.count; ++i) {
+    const HandbackStep& from = steps[i];
+    ArmedStep& to = next.steps[i];
+    to.fd = from.fd;
+    to.sets_modes = from.sets_modes;
+    to.given_back = from.given_back;
+    to.taken = from.taken;
+    set_output(to.reset, from.reset);
+    set_output(to.resume, from.resume);
+  }
+  g_holding = 1 - g_holding;
 }
 
 }  // namespace vorna::platform

@@ -7,7 +7,9 @@
 #include <termios.h>
 
 #include <chrono>
-#include <string_view>
+#include <cstddef>
+#include <span>
+#include <string>
 
 namespace vorna::platform {
 
@@ -37,23 +39,33 @@ enum class InputWait { ready, timed_out, signalled };
 InputWait wait_for_input(int fd, std::chrono::milliseconds timeout);
 
 // Handles a stop or continue that arrived: on SIGTSTP gives the terminal
-// back (the armed output, the saved modes), stops, and on continuing takes
-// the terminal again (the taken modes, the resume output) and asks for a
-// full redraw; after a SIGSTOP and continue only the taking again. True when
-// either happened. For the waits for a key, where the terminal is idle.
+// back (the armed steps, last first), stops, and on continuing takes the
+// terminal again (the steps first to last) and asks for a full redraw; after a SIGSTOP and continue
+// only the taking again. True when either happened. For the waits for a key, where the terminal is
+// idle.
 bool handle_job_control();
 
-// The terminal's modes: `given_back` is what a crash or a stop puts back,
-// `taken` what a continue sets again. Keys come from this terminal, so a
-// crash also drops the input the program left unread. Copied into static
-// storage, so the handler needs no allocation.
-void arm_terminal_modes(int fd, const termios& given_back, const termios& taken);
-// The bytes that reset the display state, written on a crash or a stop.
-// Bytes beyond the handler's buffer (256) are dropped.
-void arm_crash_restore_output(int fd, std::string_view reset);
-// The bytes that set the display state up again after a stop.
-void arm_resume_output(int fd, std::string_view setup);
-// The session and display are finished: a crash now has nothing to restore.
-void disarm_crash_restore();
+// One step of giving the terminal back, as the signal handlers take it.
+// A crash and a stop run the steps last first: each writes its `reset`
+// bytes, then sets the `given_back` modes where it has any (a crash also
+// drops the input the program left unread, so keys typed for it never run
+// as shell commands). A continue runs them first to last: the `taken` modes,
+// then the `resume` bytes.
+struct HandbackStep {
+  int fd = -1;
+  bool sets_modes = false;
+  termios given_back{};
+  termios taken{};
+  std::string reset;
+  std::string resume;
+};
+
+// Arms the steps, first pushed first, in place of those armed before;
+// nothing: a crash has nothing to restore. Copied into static storage, so
+// the handlers need no allocation; at most kMaxHandbackSteps steps, and
+// bytes beyond 256 per string are dropped. A crash while this runs finds
+// the steps armed before or the new ones, never a mixture.
+inline constexpr std::size_t kMaxHandbackSteps = 4;
+void arm_handback(std::span<const HandbackStep> steps);
 
 }  // namespace vorna::platform

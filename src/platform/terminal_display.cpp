@@ -85,16 +85,10 @@ void TerminalDisplay::query_size() {
 DisplayStart TerminalDisplay::start() {
   if (!started_) {
     started_ = true;
-    // The keypad then sends the strings terminfo lists for its keys.
-    // Some terminals offer line drawing only after enacs has named the set.
-    std::string setup = caps_.smkx +
-                        (writer_.uses_line_drawing_set() ? caps_.enacs : std::string()) +
-                        caps_.alt_as_escape_on;
     bool asks = reads_replies_ && !(caps_.underline_cursor.empty() && caps_.block_cursor.empty());
-    send(setup + std::string(asks ? kCursorStyleQuery : ""));
+    send(setup_sequence() + std::string(asks ? kCursorStyleQuery : ""));
     if (asks) reply_due_ = std::chrono::steady_clock::now() + kReplyWait;
-    arm_crash_restore_output(fd_, reset_sequence());
-    arm_resume_output(fd_, setup);  // sent again when continued after a stop
+    note_handback_change();
   }
   return {1, 1, false};
 }
@@ -115,7 +109,7 @@ void TerminalDisplay::present(const CellGrid& cells, const CursorView& cursor) {
   // A cursor style set: a crash from now on puts the user's back too.
   if (writer_.style_changed() && !style_armed_) {
     style_armed_ = true;
-    arm_crash_restore_output(fd_, reset_sequence());
+    note_handback_change();
   }
   send(out);
 }
@@ -134,7 +128,7 @@ void TerminalDisplay::finish() noexcept {
   std::string out = dead_ ? std::string() : without_size_notice() + writer_.back_to_cursor();
   out += reset_sequence();
   send(out);
-  arm_crash_restore_output(fd_, {});
+  note_handback_change();
 }
 
 void TerminalDisplay::take_reply(std::string_view reply) {
@@ -145,7 +139,7 @@ void TerminalDisplay::take_reply(std::string_view reply) {
   std::string sent = caps_.cursor_style(*style);
   if (sent.empty()) return;
   writer_.set_users_cursor(std::move(sent));
-  if (!finished_) arm_crash_restore_output(fd_, reset_sequence());
+  note_handback_change();
 }
 
 std::string TerminalDisplay::without_size_notice() {
@@ -158,6 +152,26 @@ std::string TerminalDisplay::reset_sequence() const {
   std::string out = writer_.given_back();
   if (started_) out += caps_.rmkx + caps_.alt_as_escape_off;
   return out;
+}
+
+// The keypad sends the strings terminfo lists for its keys; some terminals
+// offer line drawing only after enacs has named the set; Alt keys as ESC +
+// key.
+std::string TerminalDisplay::setup_sequence() const {
+  return caps_.smkx + (writer_.uses_line_drawing_set() ? caps_.enacs : std::string()) +
+         caps_.alt_as_escape_on;
+}
+
+std::string TerminalDisplay::handback_bytes() const {
+  return started_ && !finished_ ? reset_sequence() : std::string();
+}
+
+std::string TerminalDisplay::resume_bytes() const {
+  return started_ && !finished_ ? setup_sequence() : std::string();
+}
+
+void TerminalDisplay::note_handback_change() {
+  if (handback_changed_) handback_changed_();
 }
 
 // One write per frame; a signal or a full buffer only delays it. A terminal

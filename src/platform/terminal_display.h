@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -68,6 +69,13 @@ class TerminalDisplay final : public Display {
   // for at the end, so none reaches the shell. Nothing otherwise.
   std::optional<std::chrono::steady_clock::time_point> reply_due() const { return reply_due_; }
 
+  // What gives back the state the display set, for a crash or a stop to
+  // write (empty once finished), and what sets it up again after a stop.
+  std::string handback_bytes() const;
+  std::string resume_bytes() const;
+  // Called whenever those change.
+  void on_handback_change(std::function<void()> changed) { handback_changed_ = std::move(changed); }
+
   // Every byte written to the terminal so far.
   std::size_t bytes_sent() const { return bytes_sent_; }
   // What the terminal shows and sends typed text in.
@@ -80,6 +88,8 @@ class TerminalDisplay final : public Display {
   // The size notice's row as the model holds it, once the program is over.
   std::string without_size_notice();
   std::string reset_sequence() const;
+  std::string setup_sequence() const;
+  void note_handback_change();
   void send(std::string_view bytes);
 
   int fd_;
@@ -88,7 +98,8 @@ class TerminalDisplay final : public Display {
   FrameWriter writer_;
   LinePace pace_;
   bool reads_replies_;
-  bool style_armed_ = false;  // the crash bytes put the user's cursor style back
+  bool style_armed_ = false;  // the hand-back bytes put the user's cursor style back
+  std::function<void()> handback_changed_;
   std::optional<std::chrono::steady_clock::time_point> reply_due_;
   // What the last present showed, while it carried the size notice.
   std::optional<CellGrid> noticed_cells_;

@@ -1,6 +1,7 @@
 #include "platform/terminal_pen.h"
 
 #include <algorithm>
+#include <optional>
 
 namespace vorna::platform {
 namespace {
@@ -47,12 +48,25 @@ constexpr Switch kSwitches[] = {
     {&Pen::reverse, &TerminalCapabilities::reverse},
 };
 
-// The piece is ESC [ digits and semicolons m, with whatever else around it.
-bool is_plain_sgr(std::string_view piece, std::size_t start, std::size_t end) {
-  if (end == std::string_view::npos) return false;
+// A piece of the form ESC [ params m, with whatever else it carries around
+// that sequence.
+struct SgrPiece {
+  std::string_view before, params, after;
+};
+
+bool is_sgr_parameter(char c) { return (c >= '0' && c <= '9') || c == ';'; }
+
+// Nothing when the piece holds no such sequence, or a second escape
+// sequence after it.
+std::optional<SgrPiece> split_sgr(std::string_view piece) {
+  auto start = piece.find("\033[");
+  if (start == std::string_view::npos) return std::nullopt;
+  auto end = piece.find('m', start);
+  if (end == std::string_view::npos) return std::nullopt;
   auto params = piece.substr(start + 2, end - start - 2);
-  return std::all_of(params.begin(), params.end(),
-                     [](char c) { return (c >= '0' && c <= '9') || c == ';'; });
+  if (!std::all_of(params.begin(), params.end(), is_sgr_parameter)) return std::nullopt;
+  if (piece.find("\033[", end) != std::string_view::npos) return std::nullopt;
+  return SgrPiece{piece.substr(0, start), params, piece.substr(end + 1)};
 }
 
 }  // namespace
@@ -80,22 +94,18 @@ void add_switches_on(PenPieces& out, const TerminalCapabilities& caps, const Pen
 void append_joined_sgr(std::string& out, std::span<const std::string_view> pieces) {
   std::string others;
   std::string params;
-  int joined = 0;
   for (std::string_view piece : pieces) {
-    auto start = piece.find("\033[");
-    auto end = start == std::string_view::npos ? start : piece.find('m', start);
-    if (!is_plain_sgr(piece, start, end) || piece.find("\033[", end) != std::string_view::npos) {
+    auto sgr = split_sgr(piece);
+    if (!sgr) {
       for (std::string_view p : pieces) out += p;
       return;
     }
-    others += piece.substr(0, start);
-    others += piece.substr(end + 1);
-    if (joined++ > 0) params += ';';
-    std::string_view own = piece.substr(start + 2, end - start - 2);
-    params += own.empty() ? std::string_view("0") : own;
+    others.append(sgr->before).append(sgr->after);
+    if (!params.empty()) params += ';';
+    params += sgr->params.empty() ? std::string_view("0") : sgr->params;
   }
   out += others;
-  if (joined == 0) return;
+  if (pieces.empty()) return;
   out.append("\033[").append(params).append(1, 'm');
 }
 

@@ -4,8 +4,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <string>
 
-#include "platform/signals.h"
+#include "platform/terminal_modes.h"
 
 namespace vorna::platform {
 namespace {
@@ -17,22 +18,7 @@ int open_controlling_terminal() {
   return fd;
 }
 
-void set_modes(int fd, const termios& modes) {
-  while (tcsetattr(fd, TCSANOW, &modes) < 0 && errno == EINTR) {
-  }
-}
-
 }  // namespace
-
-termios raw_modes(const termios& saved) {
-  termios raw = saved;
-  raw.c_iflag &= ~static_cast<tcflag_t>(IXON | IXOFF | ICRNL | INLCR | IGNCR | ISTRIP | BRKINT);
-  raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ECHONL | ISIG | IEXTEN);
-  raw.c_cflag = (raw.c_cflag & ~static_cast<tcflag_t>(CSIZE | PARENB)) | CS8;
-  raw.c_cc[VMIN] = 1;
-  raw.c_cc[VTIME] = 0;
-  return raw;
-}
 
 std::unique_ptr<TtySession> TtySession::open(TtyKeys keys) {
   int fd = open_controlling_terminal();
@@ -43,8 +29,7 @@ std::unique_ptr<TtySession> TtySession::open(TtyKeys keys) {
     return nullptr;
   }
   std::unique_ptr<TtySession> session(new TtySession(fd, saved));
-  session->undo_steps_.push_back([fd] { ::close(fd); });
-  session->undo_steps_.push_back([] { disarm_crash_restore(); });
+  session->push({.undo = [fd] { ::close(fd); }, .handback = {}});
   if (keys == TtyKeys::taken && !session->enter_raw_mode()) return nullptr;
   return session;
 }
@@ -52,25 +37,87 @@ std::unique_ptr<TtySession> TtySession::open(TtyKeys keys) {
 bool TtySession::enter_raw_mode() {
   termios raw = raw_modes(saved_);
   // Armed before the change, so a crash at any point finds the old modes.
-  arm_terminal_modes(fd_, saved_, raw);
-  if (tcsetattr(fd_, TCSANOW, &raw) < 0) return false;
   // What was typed or pasted for the program and not read by it must not
   // reach the shell as commands.
-  undo_steps_.push_back([fd = fd_, saved = saved_] {
-    set_modes(fd, saved);
-    tcflush(fd, TCIFLUSH);
-  });
-  return true;
+  push({.undo =
+            [fd = fd_, saved = saved_] {
+              set_modes(fd, saved);
+              tcflush(fd, TCIFLUSH);
+            },
+        .handback =
+            [fd = fd_, saved = saved_, raw] {
+              HandbackStep step;
+              step.fd = fd;
+              step.sets_modes = true;
+              step.given_back = saved;
+              step.taken = raw;
+              return step;
+            }});
+  if (tcsetattr(fd_, TCSANOW, &raw) == 0) return true;
+  steps_.pop_back();  // nothing changed, so nothing is to be put back
+  arm();
+  return false;
+}
+
+TerminalDisplay* TtySession::adopt_display(std::unique_ptr<TerminalDisplay> display) {
+  if (!display) return nullptr;
+  display_ = std::move(display);
+  display_->on_handback_change([this] { arm(); });
+  push({.undo = [this] { finish_display(); },
+        .handback =
+            [this] {
+              HandbackStep step;
+              step.fd = fd_;
+              step.reset = display_->handback_bytes();
+              step.resume = display_->resume_bytes();
+              return step;
+            }});
+  return display_.get();
+}
+
+TerminalKeySource* TtySession::adopt_keys(std::unique_ptr<TerminalKeySource> keys) {
+  keys_ = std::move(keys);
+  return keys_.get();
+}
+
+// An answer still due when the program ends is read first, before the
+// terminal, given back, echoes it to the shell.
+void TtySession::finish_display() noexcept {
+  if (keys_ && display_->reply_due()) {
+    try {
+      auto until = *display_->reply_due();
+      keys_->await_reply([this] { return !display_->reply_due(); }, until);
+    } catch (...) {
+      // The display is finished whatever the wait did.
+    }
+  }
+  display_->finish();
+}
+
+void TtySession::push(Step step) {
+  steps_.push_back(std::move(step));
+  arm();
+}
+
+void TtySession::arm() const {
+  std::vector<HandbackStep> armed;
+  for (const auto& step : steps_)
+    if (step.handback) armed.push_back(step.handback());
+  arm_handback(armed);
 }
 
 void TtySession::restore() noexcept {
-  auto steps = std::move(undo_steps_);
-  undo_steps_.clear();
-  for (auto step = steps.rbegin(); step != steps.rend(); ++step) {
+  while (!steps_.empty()) {
     try {
-      (*step)();
+      steps_.back().undo();
     } catch (...) {
       // Teardown goes on whatever one step did.
+    }
+    steps_.pop_back();
+    try {
+      arm();
+    } catch (...) {
+      // Nothing is left to arm when memory runs out; the steps still run.
     }
   }
 }

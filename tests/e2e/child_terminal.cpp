@@ -10,9 +10,10 @@ std::optional<ChildTerminal> open_child_terminal(platform::TerminalOptions optio
   if (!session) return std::nullopt;
   auto terminfo = platform::Terminfo::describe(nullptr, session->fd());
   if (!terminfo) return std::nullopt;
-  auto display = platform::TerminalDisplay::open(session->fd(), *terminfo, options);
+  auto* display =
+      session->adopt_display(platform::TerminalDisplay::open(session->fd(), *terminfo, options));
   if (!display) return std::nullopt;
-  return ChildTerminal{std::move(session), std::move(*terminfo), std::move(display)};
+  return ChildTerminal{std::move(session), std::move(*terminfo), display};
 }
 
 }  // namespace vorna::e2e

@@ -15,7 +15,7 @@ namespace vorna::e2e {
 struct ChildTerminal {
   std::unique_ptr<platform::TtySession> session;
   platform::Terminfo terminfo;
-  std::unique_ptr<platform::TerminalDisplay> display;
+  platform::TerminalDisplay* display;  // the session's
 };
 
 // Nothing without a controlling terminal or a description that can place

@@ -38,7 +38,6 @@ int edit_one_line() {
     console::print_line(c, "=" + line + "=");
     console::end_program(c);
   });
-  terminal->display->finish();
   terminal->session->restore();
   return 0;
 }

@@ -121,5 +121,38 @@ TEST(TtySession, CrashSignalsRestoreTheTerminalAndStillKill) {
   EXPECT_TRUE(run.output().ends_with("\x1b[?25h\x1b[3 q\x1b[?1l\x1b>\x1b[?1036l\x1b[?1036r"));
 }
 
+// The end gives the terminal back once, all of it: the display's part (its
+// cursor, attributes, cursor style, keypad, Alt keys), then the modes. A
+// crash after it finds nothing armed and writes nothing more.
+int end_then_crash() {
+  rlimit no_core{0, 0};
+  setrlimit(RLIMIT_CORE, &no_core);
+  auto terminal = open_child_terminal();
+  if (!terminal) return 3;
+  terminal->display->start();
+  platform::CellGrid cells;
+  cells.fill({'X', 0x1E});
+  terminal->display->present(cells, {4, 2, platform::CursorLook::underline});
+  terminal->session->restore();
+  terminal->session->restore();
+  say(STDOUT_FILENO, "[ended]");
+  std::raise(SIGSEGV);
+  return 5;
+}
+
+TEST(TtySession, TheEndGivesEverythingBackOnceAndDisarmsTheCrashRestore) {
+  PtyRun run(end_then_crash);
+  auto status = run.wait_for_exit();
+  ASSERT_TRUE(status.has_value());
+  EXPECT_EQ(status->signal, SIGSEGV);
+  EXPECT_TRUE(same_modes(run.modes_before(), run.modes_now()));
+  constexpr std::string_view kGivenBack =
+      "\x1b(B\x1b[m\x1b[?12l\x1b[?25h\x1b[0 q\x1b[?1l\x1b>\x1b[?1036l\x1b[?1036r";
+  auto out = run.output();
+  EXPECT_TRUE(out.ends_with(std::string(kGivenBack) + "[ended]"));
+  EXPECT_EQ(out.find(kGivenBack), out.rfind(kGivenBack)) << "given back once";
+  EXPECT_EQ(run.screen().cursor().row, 4);
+}
+
 }  // namespace
 }  // namespace vorna::e2e

@@ -7,9 +7,9 @@ namespace vorna::testing {
 TestConsole::TestConsole(TestConsoleOptions options) : TestConsole(own_files, options) {}
 
 TestConsole::TestConsole(platform::FileHost& files, TestConsoleOptions options)
-    : display(options.display_start), console({display, keys, files, streams}) {
-  streams.stdin_console = options.stdin_console;
-  streams.stdout_console = options.stdout_console;
+    : display(options.display_start),
+      streams(options.stdin_console, options.stdout_console),
+      console({display, keys, files, streams}) {
   console::start_text_screen(console);
 }
 

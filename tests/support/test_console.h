@@ -14,12 +14,16 @@ namespace vorna::testing {
 
 class CapturedStreams final : public platform::StandardStreams {
  public:
+  // Where the streams lead is fixed before a console is made on them, as
+  // the host's are.
+  explicit CapturedStreams(bool stdin_on_console = true, bool stdout_on_console = true)
+      : stdin_console(stdin_on_console), stdout_console(stdout_on_console) {}
   bool stdin_is_console() const override { return stdin_console; }
   bool stdout_is_console() const override { return stdout_console; }
   void write_stdout(std::string_view bytes) override { output.append(bytes); }
 
-  bool stdin_console = true;
-  bool stdout_console = true;
+  bool stdin_console;
+  bool stdout_console;
   std::string output;
 };
 

@@ -176,8 +176,7 @@ TEST(LightBar, IdlePassesChangeNothing) {
     platform::MemoryDisplay display;
     IdleKeys keys(50);
     platform::PosixFileHost files;
-    testing::CapturedStreams streams;
-    streams.stdout_console = stdout_console;
+    testing::CapturedStreams streams(true, stdout_console);
     console::Console console({display, keys, files, streams});
     console::start_text_screen(console);
     console::clear_screen(console);

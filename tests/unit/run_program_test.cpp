@@ -25,7 +25,8 @@ using testing::repeat;
 // A run directory with vorna.cfg naming NODES (in another case than on
 // disk) and the pause switch off.
 struct ProgramRun {
-  ProgramRun() : files(dir.path()), t(files) {
+  explicit ProgramRun(testing::TestConsoleOptions options = {})
+      : files(dir.path()), t(files, options) {
     std::filesystem::create_directory(dir / "nodes");
     testing::write_file(dir / "vorna.cfg", "Nodes\r\nN\r\n");
   }
@@ -91,9 +92,8 @@ TEST(RunProgram, MissingSettingsEndsOnTheErrorScreenBeforeAnyPrompt) {
 // A node directory that does not exist shows only when a node is chosen:
 // the report names the error, and the program still ends.
 TEST(RunProgram, MissingNodeDirectoryEndsThroughTheReport) {
-  ProgramRun p;
+  ProgramRun p({.stdout_console = false});
   testing::write_file(p.dir / "vorna.cfg", "NOWHERE\r\nN\r\n");
-  p.t.streams.stdout_console = false;
   p.t.keys.type("Hello\r\r3");
   p.run();
   EXPECT_NE(p.t.streams.output.find("Path not found in line No line number in module VORNAV1 "),
