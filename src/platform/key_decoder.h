@@ -66,6 +66,8 @@ class KeyDecoder {
   // passed since its last byte came, an answer that has begun once
   // kReplyGap has. Unknown sequences are dropped whole.
   std::optional<PcKey> take(Clock::time_point now);
+  // Decodes what has come, handing on the answers; the keys wait for take.
+  void decode(Clock::time_point now) { decode_pending(now); }
   // When held bytes settle; nothing when no partial sequence is held.
   std::optional<Clock::time_point> settle_time() const;
   bool holds_bytes() const { return !pending_.empty() || !ready_.empty(); }
@@ -84,6 +86,9 @@ class KeyDecoder {
   // than the Esc timeout.
   void expect_replies(std::function<std::optional<Clock::time_point>()> due_until) {
     replies_due_until_ = std::move(due_until);
+  }
+  std::optional<Clock::time_point> replies_due_until() const {
+    return replies_due_until_ ? replies_due_until_() : std::nullopt;
   }
 
  private:

@@ -22,8 +22,10 @@ constexpr std::string_view kCursorStyleQuery = "\033P$q q\033\\\033[c";
 constexpr std::string_view kCursorStyleAnswer = "\033P1$r";
 constexpr std::string_view kStringEnd = "\033\\";
 constexpr std::string_view kAttributesAnswer = "\033[?";
-// How long after the query the end waits at most for the answers.
-constexpr auto kReplyWait = std::chrono::milliseconds(200);
+// How long after the query its answers are owed at most: over a slow or
+// distant link they take a while. Until then every ending waits for them,
+// so that none reaches the shell; one that comes later does.
+constexpr auto kReplyWait = std::chrono::milliseconds(2000);
 
 // The line discipline adds the CR itself where it maps NL to CR NL.
 std::string_view newline_on(int fd) {
@@ -133,7 +135,10 @@ void TerminalDisplay::finish() noexcept {
 
 void TerminalDisplay::take_reply(std::string_view reply) {
   if (!reply_due_) return;
-  if (reply.starts_with(kAttributesAnswer) && reply.ends_with('c')) reply_due_.reset();
+  if (reply.starts_with(kAttributesAnswer) && reply.ends_with('c')) {
+    reply_due_.reset();
+    note_handback_change();  // a crash no longer waits for it
+  }
   auto style = reported_cursor_style(reply);
   if (!style) return;  // no style known: DECSCUSR 0 stays
   std::string sent = caps_.cursor_style(*style);

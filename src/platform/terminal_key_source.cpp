@@ -136,6 +136,7 @@ std::optional<PcKey> TerminalKeySource::take_key(milliseconds wait) {
   for (;;) {
     if (take_break_signal()) return kBreakKey;
     if (stop_requested()) return std::nullopt;
+    if (suspend_pending()) read_due_answers();
     if (handle_job_control()) return std::nullopt;  // the screen is to be drawn again
     auto now = Clock::now();
     if (auto key = decoder_.take(now)) return key;
@@ -147,6 +148,16 @@ std::optional<PcKey> TerminalKeySource::take_key(milliseconds wait) {
       handle_job_control();
       return std::nullopt;  // a resize or a signal: the caller looks at it
     }
+  }
+}
+
+void TerminalKeySource::read_due_answers() {
+  for (;;) {
+    decoder_.decode(Clock::now());  // hands on the answers read so far
+    auto due = decoder_.replies_due_until();
+    auto now = Clock::now();
+    if (!due || now >= *due || ended_ || stop_requested()) return;
+    read_some(std::chrono::ceil<milliseconds>(*due - now));
   }
 }
 

@@ -51,6 +51,9 @@ class TerminalKeySource final : public KeySource {
   bool read_some(std::chrono::milliseconds timeout);
   // Reads what is waiting already; false when nothing was.
   bool read_waiting();
+  // Before the terminal is given back for a stop: reads on while answers
+  // are due, keeping the keys, so the shell does not get the answers.
+  void read_due_answers();
   std::chrono::milliseconds next_timeout(std::optional<KeyDecoder::Clock::time_point> deadline,
                                          KeyDecoder::Clock::time_point now) const;
 
