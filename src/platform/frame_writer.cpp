@@ -421,10 +421,11 @@ std::string FrameWriter::gap_cells(int row, int column) const {
 
 // A hidden cursor is left where the drawing left it: nobody sees where it
 // stands, and placing it would cost a light-bar move a fifth more. It is
-// placed once it shows, and at the end (back_to_cursor).
+// placed once it shows, at the end (back_to_cursor), and always on a
+// terminal that cannot hide it.
 void FrameWriter::place_cursor(std::string& out, const CursorView& cursor) {
   last_cursor_ = cursor;
-  if (cursor.look != CursorLook::hidden)
+  if (cursor.look != CursorLook::hidden || caps_.civis.empty())
     move_to(out, std::clamp(cursor.row, 1, size_.rows),
             std::clamp(cursor.column, 1, size_.columns));
   if (look_ != cursor.look) set_look(out, cursor.look);

@@ -51,8 +51,10 @@ class TerminalKeySource final : public KeySource {
   bool read_some(std::chrono::milliseconds timeout);
   // Reads what is waiting already; false when nothing was.
   bool read_waiting();
-  // Before the terminal is given back for a stop: reads on while answers
-  // are due, keeping the keys, so the shell does not get the answers.
+  // Handles a stop or a continue (handle_job_control); before a stop gives
+  // the terminal back, reads on while answers are due, keeping the keys, so
+  // the shell does not get the answers. True when either happened.
+  bool job_control();
   void read_due_answers();
   std::chrono::milliseconds next_timeout(std::optional<KeyDecoder::Clock::time_point> deadline,
                                          KeyDecoder::Clock::time_point now) const;

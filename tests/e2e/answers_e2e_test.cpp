@@ -59,7 +59,13 @@ TEST(AnswersE2e, NoAnswerIsTypedLeftForTheShellOrEchoedHoweverTheLinkCarriesIt) 
        {},
        milliseconds(400),
        "\x1b[3 q"},
-      {"a CAN inside", {"\x1bP1$r\x18" "3 q\x1b\\" + kAttributes}, {}, milliseconds(0), "\x1b[3 q"},
+      {"a CAN inside",
+       {"\x1bP1$r\x18"
+        "3 q\x1b\\" +
+        kAttributes},
+       {},
+       milliseconds(0),
+       "\x1b[3 q"},
       {"cut off and followed by keys at once", {"\x1bP1$r3"}, {}, milliseconds(0), "\x1b[0 q"},
   };
   for (const auto& c : cases) {
