@@ -101,11 +101,16 @@ void TtySession::push(Step step) {
   arm();
 }
 
-void TtySession::arm() const {
-  std::vector<HandbackStep> armed;
-  for (const auto& step : steps_)
-    if (step.handback) armed.push_back(step.handback());
-  arm_handback(armed);
+void TtySession::arm() const noexcept {
+  try {
+    std::vector<HandbackStep> armed;
+    for (const auto& step : steps_)
+      if (step.handback) armed.push_back(step.handback());
+    arm_handback(armed);
+  } catch (...) {
+    // Out of memory: the steps armed before stay armed, which gives back
+    // at least as much as is still set up.
+  }
 }
 
 void TtySession::restore() noexcept {
@@ -116,11 +121,7 @@ void TtySession::restore() noexcept {
       // Teardown goes on whatever one step did.
     }
     steps_.pop_back();
-    try {
-      arm();
-    } catch (...) {
-      // Nothing is left to arm when memory runs out; the steps still run.
-    }
+    arm();
   }
 }
 

@@ -63,7 +63,7 @@ class TtySession {
   bool enter_raw_mode();
   void push(Step step);
   // The one place the signal handlers learn what to give back.
-  void arm() const;
+  void arm() const noexcept;
   void finish_display() noexcept;
 
   int fd_;
