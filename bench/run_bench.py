@@ -572,9 +572,9 @@ def link_peer_run(program, link, workdir, env):
 
 def print_link_tables(programs, runs):
     for name, baud, lag in LINKS:
-        line = "%d baud (%d B/s)" % (baud, baud // 10) if baud else "no bandwidth limit"
-        print("\nSlow link: %s, %s, %d ms lag each way; median [min-max] of %d runs;"
-              " the terminal answers the queries that reach it:\n" % (name, line, lag * 1000, runs))
+        speed = "%d B/s" % (baud // 10) if baud else "no bandwidth limit"
+        print("\nSlow link: %s (%s, %d ms lag each way); median [min-max] of %d runs;"
+              " the terminal answers the queries that reach it:\n" % (name, speed, lag * 1000, runs))
         head = ["action", "unit"] + [p.name for p in programs]
         rows = [[label, unit] + [summary(p.link_samples.get(name, {}).get(key, []), unit)
                                  for p in programs]
