@@ -12,6 +12,7 @@ INSTALL_BUILD ?= build-install
 FUZZ_BUILD ?= build-fuzz
 FUZZ_TIME  ?= 60
 BENCH_RUNS ?= 15
+BENCH_LINK_RUNS ?= 3
 BENCH_BUILD ?= build-bench
 
 BUILD_PACKAGES := cmake g++ make pkgconf libncurses-dev ncurses-base ncurses-term
@@ -22,11 +23,14 @@ BENCH_PACKAGES := python3 dialog whiptail strace gcc binutils
 FUZZ_PACKAGES  := clang-16 libclang-rt-16-dev
 FORMAT_PACKAGES := clang-format
 TIDY_PACKAGES  := clang-tidy-16
+SSH_PACKAGES   := openssh-server openssh-client python3
+SSH_RUNS ?= 20
+SSH_LAGS ?= 0,300,800
 
 # Every C and C++ file of the project, as git knows them.
 FORMAT_FILES = $(shell git ls-files '*.cpp' '*.h' '*.c')
 
-.PHONY: all deps test-deps build run test install install-strip uninstall dist deb bench fuzz format format-check tidy ci clean
+.PHONY: all deps test-deps build run test install install-strip uninstall dist deb bench ssh-check fuzz format format-check tidy ci clean
 
 all: build
 
@@ -114,8 +118,15 @@ bench: deps
 	  cmake --build $$tree -j $(JOBS); \
 	  DESTDIR=$$(cd $$tree && pwd)/stage cmake --install $$tree --strip; \
 	done
-	python3 bench/run_bench.py --runs $(BENCH_RUNS) --workdir $(BENCH_BUILD) \
+	python3 bench/run_bench.py --runs $(BENCH_RUNS) --link-runs $(BENCH_LINK_RUNS) --workdir $(BENCH_BUILD) \
 	  --vorna $(BENCH_BUILD)/dynamic/stage/usr/bin/vorna --vorna $(BENCH_BUILD)/static/stage/usr/bin/vorna
+
+# vorna over a real ssh session: a private sshd on a high port of 127.0.0.1
+# with keys of its own, behind a proxy that holds every byte SSH_LAGS ms each
+# way; SSH_RUNS runs per lag, typing ahead. By hand, as root; not in CI.
+ssh-check: build
+	@tools/ensure-deps $(SSH_PACKAGES)
+	tools/ssh-lag-check $(BUILD)/vorna --runs $(SSH_RUNS) --lags $(SSH_LAGS)
 
 # libFuzzer targets, each run for FUZZ_TIME seconds on a copy of its seed corpus.
 fuzz: deps

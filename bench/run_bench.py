@@ -35,6 +35,8 @@ import tempfile
 import termios
 import time
 
+from slow_link import SlowLink
+
 ROWS, COLUMNS = 25, 80
 RESIZED_ROWS, RESIZED_COLUMNS = 30, 100
 SETTLE = 0.15
@@ -73,11 +75,31 @@ def squeezed(marker):
     return re.sub(r"\s", "", marker)
 
 
-class Run:
-    """One program in a fresh pseudo-terminal of 80 x 25."""
+# What a terminal answers to the queries vorna makes (its cursor style, its
+# device attributes), as an xterm with a steady block does.
+TERMINAL_ANSWERS = [
+    (b"\x1bP$q q\x1b\\", b"\x1bP1$r2 q\x1b\\"),
+    (b"\x1b[c", b"\x1b[?64;1;2;6;9;15;16;17;18;21;22;28c"),
+]
 
-    def __init__(self, argv, cwd, env):
+
+class Run:
+    """One program in a fresh pseudo-terminal of 80 x 25; with `link`
+    (baud, lag) behind a slow line, where the terminal also answers the
+    program's queries as they reach it."""
+
+    def __init__(self, argv, cwd, env, link=None):
         self.master, slave = pty.openpty()
+        self.pty = self.master
+        self.link = SlowLink(self.pty, *link) if link else None
+        if self.link:
+            self.master = self.link.fileno()
+        if link and link[0]:
+            # The line's speed, as a serial port (or ssh from one) sets it.
+            modes = termios.tcgetattr(slave)
+            modes[4] = modes[5] = getattr(termios, "B%d" % link[0])
+            termios.tcsetattr(slave, termios.TCSANOW, modes)
+        self.answered_up_to = 0
         self.resize(ROWS, COLUMNS)
         # Kept open so the terminal's modes can be watched from here.
         self.slave = slave
@@ -113,7 +135,7 @@ class Run:
         self.hwm_kib = 0
 
     def resize(self, rows, columns):
-        fcntl.ioctl(self.master, termios.TIOCSWINSZ, struct.pack("HHHH", rows, columns, 0, 0))
+        fcntl.ioctl(self.pty, termios.TIOCSWINSZ, struct.pack("HHHH", rows, columns, 0, 0))
 
     def read_for(self, seconds):
         """Reads whatever arrives within the next `seconds`; returns the time of the last byte."""
@@ -134,6 +156,19 @@ class Run:
                 return last
             self.output += data
             last = self.last_byte = time.monotonic()
+            if self.link:
+                self.answer_queries()
+
+    def answer_queries(self):
+        """Answers each query that has reached the terminal, in order, once."""
+        while True:
+            found = [(self.output.find(q, self.answered_up_to), q, a) for q, a in TERMINAL_ANSWERS]
+            found = [f for f in found if f[0] >= 0]
+            if not found:
+                return
+            at, query, answer = min(found)
+            self.answered_up_to = at + len(query)
+            self.send(answer)
 
     def settle(self, quiet):
         while self.read_for(quiet) is not None:
@@ -157,14 +192,14 @@ class Run:
         self.end_time = float(values["end"]) if "end" in values else None
         self.report.close()
 
-    def wait_marker(self, marker, since=0, limit=10.0):
+    def wait_marker(self, marker, since=0, limit=10.0, quiet=SETTLE):
         """The time of the last byte of the first frame after `since` that
         shows `marker`, or None when the program ended or timed out first."""
         wanted = squeezed(marker)
         deadline = time.monotonic() + limit
         while time.monotonic() < deadline:
             if wanted in visible(self.output[since:]):
-                return self.settle(SETTLE)
+                return self.settle(quiet)
             if self.exited():
                 # What it wrote just before it ended may still wait in the pty.
                 self.read_for(0.02)
@@ -179,6 +214,10 @@ class Run:
             self.read_for(0.005)
         self.settle(quiet)
         return len(self.output) - since
+
+    def unread_input(self):
+        """Bytes in the terminal's input queue that no program has read."""
+        return struct.unpack("i", fcntl.ioctl(self.slave, termios.FIONREAD, b"\0" * 4))[0]
 
     def in_raw_mode(self):
         return not termios.tcgetattr(self.slave)[3] & termios.ICANON
@@ -241,7 +280,9 @@ class Run:
             os.kill(self.pid, 9)
             os.waitpid(self.helper, 0)
             self.collect_report()
-        os.close(self.master)
+        if self.link:
+            self.link.close()
+        os.close(self.pty)
         os.close(self.slave)
 
 
@@ -272,6 +313,7 @@ class Program:
         self.notes = set()
         self.first_frame = None
         self.link = None
+        self.link_samples = {}  # link name -> key -> samples
 
     def add(self, key, value):
         if value is not None:
@@ -439,6 +481,115 @@ def dialog_argv(tool):
     for i, entry in enumerate(MENU_ENTRIES, 1):
         items += [str(i), entry]
     return [tool, "--menu", "Destination", "12", "40", "4"] + items
+
+
+# ---------------------------------------------------------- slow links
+
+# name, baud (None: as fast as the pty), lag each way in seconds
+LINKS = [("2400 baud", 2400, 0.0), ("9600 baud", 9600, 0.0), ("300 ms lag", None, 0.3)]
+# Longer than any pause inside a frame on these lines.
+LINK_SETTLE = 0.6
+LINK_LIMIT = 60.0
+# Twelve moves round the four entries and one on: the bar ends on entry 2,
+# so the last frame has something to show.
+BURST = 13
+
+LINK_METRICS = [
+    ("first_ms", "exec to first screen shown (vorna: start-up screen, peers: --menu)", "ms"),
+    ("first_bytes", "first screen", "B"),
+    ("menu_ms", "two lines typed ahead to the menu shown", "ms"),
+    ("burst_ms", "%d Downs in one write to the final screen" % BURST, "ms"),
+    ("burst_bytes", "%d Downs in one write" % BURST, "B"),
+    ("enter_ms", "Enter in the menu to the last byte shown", "ms"),
+    ("whole_bytes", "whole run", "B"),
+    ("unread_bytes", "terminal answers left unread at the end", "B"),
+]
+
+
+def link_add(program, link, key, value):
+    if value is not None:
+        program.link_samples.setdefault(link[0], {}).setdefault(key, []).append(value)
+
+
+def link_burst_and_enter(program, link, run):
+    """The burst of Downs and the Enter after it, as seen at the far end."""
+    before = len(run.output)
+    sent = run.send(run.down_key() * BURST)
+    link_add(program, link, "burst_bytes", run.wait_response(before, LINK_SETTLE, LINK_LIMIT))
+    link_add(program, link, "burst_ms", ms(run.last_byte, sent))
+    before = len(run.output)
+    sent = run.send(b"\r")
+    if run.wait_exit(LINK_LIMIT) is None:
+        program.notes.add("%s: did not end after Enter" % link[0])
+        return False
+    run.settle(LINK_SETTLE)
+    if len(run.output) > before:
+        link_add(program, link, "enter_ms", ms(run.last_byte, sent))
+    link_add(program, link, "whole_bytes", len(run.output))
+    link_add(program, link, "unread_bytes", run.unread_input())
+    return True
+
+
+def link_vorna_run(program, link, workdir, env):
+    node = os.path.join(workdir, "NODES", "NODE2.RA")
+    prepare_node_file(node)
+    run = Run(program.argv, workdir, env, link[1:])
+    try:
+        shown = run.wait_marker(START_MARKER, limit=LINK_LIMIT, quiet=LINK_SETTLE)
+        if shown is None:
+            program.notes.add("%s: no start-up screen" % link[0])
+            return
+        link_add(program, link, "first_ms", ms(shown, run.exec_time))
+        link_add(program, link, "first_bytes", len(run.output))
+        before = len(run.output)
+        sent = run.send(LINES[0] + b"\r" + LINES[1] + b"\r\r")
+        menu = run.wait_marker(MENU_MARKER, since=before, limit=LINK_LIMIT, quiet=LINK_SETTLE)
+        if menu is None:
+            program.notes.add("%s: menu not seen" % link[0])
+            return
+        link_add(program, link, "menu_ms", ms(menu, sent))
+        if link_burst_and_enter(program, link, run):
+            with open(node, "rb") as f:
+                if len(f.read()) <= len(NODE_HISTORY):
+                    program.notes.add("%s: the message was not sent" % link[0])
+    finally:
+        run.finish()
+
+
+def link_peer_run(program, link, workdir, env):
+    run = Run(program.argv, workdir, env, link[1:])
+    try:
+        shown = run.wait_marker(MENU_MARKER, limit=LINK_LIMIT, quiet=LINK_SETTLE)
+        if shown is None:
+            program.notes.add("%s: no menu" % link[0])
+            return
+        link_add(program, link, "first_ms", ms(shown, run.exec_time))
+        link_add(program, link, "first_bytes", len(run.output))
+        link_burst_and_enter(program, link, run)
+    finally:
+        run.finish()
+
+
+def print_link_tables(programs, runs):
+    for name, baud, lag in LINKS:
+        speed = "%d B/s" % (baud // 10) if baud else "no bandwidth limit"
+        print("\nSlow link: %s (%s, %d ms lag each way); median [min-max] of %d runs;"
+              " the terminal answers the queries that reach it:\n" % (name, speed, lag * 1000, runs))
+        head = ["action", "unit"] + [p.name for p in programs]
+        rows = [[label, unit] + [summary(p.link_samples.get(name, {}).get(key, []), unit)
+                                 for p in programs]
+                for key, label, unit in LINK_METRICS]
+        print_markdown(head, rows)
+
+
+def run_links(vorna, peers, root, env, runs):
+    for i in range(runs):
+        for link in LINKS:
+            link_vorna_run(vorna, link, root, env)
+            for peer in peers:
+                link_peer_run(peer, link, root, env)
+        sys.stderr.write("\rslow-link round %d/%d" % (i + 1, runs))
+    sys.stderr.write("\n")
 
 
 # ------------------------------------------------------------ the helpers
@@ -703,6 +854,8 @@ def main():
     parser.add_argument("--vorna", action="append", required=True,
                         help="a vorna binary; repeat it to measure several builds side by side")
     parser.add_argument("--runs", type=int, default=15)
+    parser.add_argument("--link-runs", type=int, default=3,
+                        help="runs over each slow link (0: none); each takes seconds")
     parser.add_argument("--workdir", default=".",
                         help="where the node files go (not a tmpfs: syncs are timed)")
     args = parser.parse_args()
@@ -766,6 +919,9 @@ def main():
         print_table(programs, args.runs, filesystem_of(root))
         print_goals(vornas, by_name)
         print_append(append_cost(vornas[0].argv[0], root, args.runs), args.runs, vornas[0].name)
+        if args.link_runs > 0:
+            run_links(vornas[0], peers, root, env, args.link_runs)
+            print_link_tables([vornas[0]] + peers, args.link_runs)
 
 
 if __name__ == "__main__":

@@ -52,7 +52,8 @@ void drain(KeyDecoder& decoder, KeyDecoder::Clock::time_point now, Keys& keys) {
 }
 
 // Feeds the chunks at their gaps, taking keys after each; `squeeze` makes
-// every gap zero. Ends well past the timeout, so everything settles.
+// every gap zero. Ends well past the timeout and the reply gap, so
+// everything settles.
 Keys decode(const std::vector<Chunk>& chunks, bool squeeze) {
   KeyDecoder decoder(xterm_keys());
   KeyDecoder::Clock::time_point now{};
@@ -62,7 +63,7 @@ Keys decode(const std::vector<Chunk>& chunks, bool squeeze) {
     decoder.feed(chunk.bytes, now);
     drain(decoder, now, keys);
   }
-  now += 1s;
+  now += 2 * kReplyGap;
   drain(decoder, now, keys);
   if (decoder.holds_bytes()) std::abort();  // a byte held for ever
   return keys;

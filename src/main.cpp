@@ -56,8 +56,9 @@ std::unique_ptr<platform::TerminalDisplay> open_terminal_display(
     const platform::TtySession* session, const platform::StandardStreams& streams,
     const std::optional<platform::Terminfo>& terminfo) {
   if (session == nullptr || !terminfo) return nullptr;
-  return platform::TerminalDisplay::open(session->fd(), *terminfo,
-                                         {.reads_replies = streams.stdin_is_console()});
+  return platform::TerminalDisplay::open(
+      session->fd(), *terminfo,
+      {.reads_replies = streams.stdin_is_console(), .no_colour = platform::no_colour_requested()});
 }
 
 // Keys from the terminal (when standard input is the console), which types
@@ -72,8 +73,10 @@ std::unique_ptr<platform::TerminalKeySource> open_terminal_keys(
                : std::vector<platform::TerminalKeyString>{},
       platform::kMaxEscTimeout,
       terminal ? terminal->charset() : platform::Charset::for_codeset(platform::locale_codeset()));
-  if (terminal)
+  if (terminal) {
     keys->on_terminal_reply([terminal](std::string_view r) { terminal->take_reply(r); });
+    keys->expect_replies([terminal] { return terminal->reply_due(); });
+  }
   return keys;
 }
 

@@ -150,6 +150,14 @@ bool key_waiting(Console& console) {
   return console.keys.held.has_value();
 }
 
+bool key_ahead(Console& console) {
+  if (key_waiting(console)) return true;
+  auto busy = console.host.display.busy_for();
+  if (busy <= milliseconds(0)) return false;
+  console.keys.held = take_waiting(console, busy);
+  return console.keys.held.has_value();
+}
+
 std::optional<Key> wait_for_key(Console& console) {
   for (;;) {
     if (auto key = wait_or_end_program(console, AtInputEnd::no_key)) return key;
@@ -167,9 +175,13 @@ void discard_waiting_keys(Console& console) {
 
 // The light bar calls this in a busy loop; the look blocks until a key, a
 // resize or a signal comes, so an idle menu sleeps. Woken without a key, it
-// returns no key, and the caller's next call presents what changed.
+// returns no key, and the caller's next call presents what changed. While
+// keys are already waiting nothing is presented: a burst of them draws only
+// the screen they leave, which a slow line would otherwise send frame by frame.
 std::string poll_key(Console& console) {
-  present_screen(console);
+  // Once the program is to end no key is taken, not even to look.
+  bool ending = console.host.keyboard.stop_requested();
+  if (ending || !key_ahead(console)) present_screen(console);
   for (;;) {
     auto key = wait_or_end_program(console, AtInputEnd::end_program);
     if (!key) return {};

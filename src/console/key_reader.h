@@ -74,6 +74,11 @@ KeyEffect key_effect(const Key& key);
 // True when a key waits; it is held for the next read. Never waits.
 bool key_waiting(Console& console);
 
+// True when a key waits, or comes while the display's line still carries
+// the last frame; it is held for the next read. Before a present: keys that
+// are there apply to the model first, so the present draws what they leave.
+bool key_ahead(Console& console);
+
 // Waits for the next key. Ends the program (end_program) when asked to stop
 // or when the console's keyboard is gone; nothing when redirected input has
 // run out.
@@ -83,7 +88,8 @@ std::optional<Key> wait_for_key(Console& console);
 void discard_waiting_keys(Console& console);
 
 // The waiting key as a key string: empty, one byte, or 0x00 and the scan
-// code. Presents the screen first; writes nothing. It blocks until a key, a
+// code. Presents the screen first unless a key is already waiting; writes
+// nothing. It blocks until a key, a
 // resize or a signal comes (empty without a key), so the caller's busy loop
 // costs no wake-ups. Ends the program when asked to stop, when the console's
 // keyboard is gone, or when redirected input has run out.

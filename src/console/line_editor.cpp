@@ -245,7 +245,7 @@ void perform(Console& console, LineEditor& e, KeyAction action) {
 // Shows the cursor in the look of the mode and waits for the next key.
 std::optional<Key> next_key(Console& console, const LineEditor& e) {
   set_cursor_style(console, e.insert_mode ? CursorStyle::half_block : CursorStyle::underline);
-  if (!key_waiting(console)) present_screen(console);
+  if (!key_ahead(console)) present_screen(console);
   auto key = wait_for_key(console);
   set_cursor_style(console, CursorStyle::hidden);
   return key;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <chrono>
 #include <cstdint>
 
 namespace vorna::platform {
@@ -60,6 +61,9 @@ class Display {
   virtual void present(const CellGrid& cells, const CursorView& cursor) = 0;
   // Sounds the bell at once.
   virtual void bell() = 0;
+  // How long the host's line still carries what was sent: a frame presented
+  // sooner would only queue up behind it.
+  virtual std::chrono::milliseconds busy_for() const { return std::chrono::milliseconds(0); }
 };
 
 }  // namespace vorna::platform

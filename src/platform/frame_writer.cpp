@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <span>
 
 #include "platform/cp437.h"
 
@@ -37,20 +38,32 @@ bool same_row(const CellGrid& a, const CellGrid& b, int row) {
   return std::equal(a.begin() + first, a.begin() + first + kScreenColumns, b.begin() + first);
 }
 
-// The shortest of the moves offered; on a tie the one that wins ties (an
-// address), else the first offered.
+// The shortest of the moves offered, in the bytes that reach the terminal
+// (a line feed is two where the line discipline adds the CR); on a tie the
+// one that wins ties (an address), else the first offered.
 class ShortestMove {
  public:
+  explicit ShortestMove(std::string_view newline) : feed_adds_cr_(newline == "\n") {}
   void consider(std::string other, bool wins_ties = false) {
-    bool shorter =
-        move_.empty() || other.size() < move_.size() || (wins_ties && other.size() == move_.size());
-    if (!other.empty() && shorter) move_ = std::move(other);
+    if (other.empty()) return;
+    std::size_t cost = cost_of(other);
+    if (move_.empty() || cost < cost_ || (wins_ties && cost == cost_)) {
+      move_ = std::move(other);
+      cost_ = cost;
+    }
   }
-  std::size_t size() const { return move_.size(); }
+  std::size_t size() const { return move_.empty() ? 0 : cost_; }
   std::string take() { return std::move(move_); }
 
  private:
+  std::size_t cost_of(std::string_view move) const {
+    auto feeds = static_cast<std::size_t>(std::count(move.begin(), move.end(), '\n'));
+    return move.size() + (feed_adds_cr_ ? feeds : 0);
+  }
+
+  bool feed_adds_cr_;
   std::string move_;
+  std::size_t cost_ = 0;
 };
 
 }  // namespace
@@ -158,10 +171,35 @@ const FrameWriter::Look& FrameWriter::shown_at(int row, int column) const {
   return shown_[cell_index(row, column)];
 }
 
+// Rows are drawn top to bottom, except that where a frame changes only a
+// few rows, one whose first change is in the terminal's current pen goes
+// first: a light-bar move then switches pens once, not twice. A full
+// redraw keeps its order, where each next row costs one new line.
 void FrameWriter::draw_cells(std::string& out, const CellGrid& view) {
+  constexpr std::size_t kFewRows = 4;
+  std::array<int, kScreenRows> changed{};
+  std::size_t count = 0;
   for (int row = 1; row <= shown_rows(); ++row)
-    if (!drawn_ || !same_row(*drawn_, view, row)) draw_row(out, view, row);
+    if (!drawn_ || !same_row(*drawn_, view, row)) changed[count++] = row;
+  auto rows = std::span(changed).first(count);
+  if (count <= kFewRows) {
+    auto in_pen = std::find_if(rows.begin(), rows.end(),
+                               [&](int row) { return starts_in_current_pen(view, row); });
+    std::rotate(rows.begin(), in_pen, in_pen == rows.end() ? in_pen : in_pen + 1);
+  }
+  for (int row : rows) draw_row(out, view, row);
   drawn_ = view;
+}
+
+// The first cell of `row` that the frame changes shows in the terminal's
+// current pen.
+bool FrameWriter::starts_in_current_pen(const CellGrid& view, int row) const {
+  for (int column = 1; column <= shown_columns(); ++column) {
+    Look want = look_at(view, row, column);
+    if (shown_at(row, column) == want) continue;
+    return want.glyph == 0x20 ? shows_blank(want.pen) : pen_ == want.pen;
+  }
+  return false;
 }
 
 void FrameWriter::draw_row(std::string& out, const CellGrid& view, int row) {
@@ -288,15 +326,71 @@ void FrameWriter::move_to(std::string& out, int row, int column, bool fill_gaps)
 }
 
 // The shortest way there: a cursor address, a column address, CR, CR LF,
-// or, across a short gap on the row, the gap's own cells written again.
+// a few rows and columns on from the cursor, or, across a short gap on the
+// row, the gap's own cells written again.
 std::string FrameWriter::shortest_move(int row, int column, bool fill_gaps) const {
-  ShortestMove move;
+  ShortestMove move(newline_);
   if (column == 1) move.consider(line_start_move(row));
   if (fill_gaps && row == at_row_ && column > at_column_) move.consider(gap_cells(row, column));
-  // Nothing is shorter than one byte: the addresses need not be worked out.
-  if (move.size() == 1) return move.take();
+  // Nothing else is as short as a new line: the others need not be worked out.
+  if (move.size() > 0 && move.size() <= 2) return move.take();
+  if (at_row_ > 0 && at_column_ > 0) move.consider(relative_move(row, column));
   if (row == at_row_) move.consider(caps_.column_address(column), true);
   move.consider(caps_.cursor_address(row, column), true);
+  return move.take();
+}
+
+// From the known cursor: new lines down to the start of a row below and
+// on along it, or up or down a column and along the row.
+std::string FrameWriter::relative_move(int row, int column) const {
+  constexpr int kMostNewLines = 4;
+  ShortestMove move(newline_);
+  if (row > at_row_ && row - at_row_ <= kMostNewLines) {
+    std::string down;
+    for (int r = at_row_; r < row; ++r) down += newline_;
+    if (auto along = along_row(1, column)) move.consider(down + *along);
+  }
+  auto vertical = along_column(at_row_, row);
+  auto horizontal = along_row(at_column_, column);
+  if (vertical && horizontal) move.consider(*vertical + *horizontal);
+  return move.take();
+}
+
+// Along the row from column `from` to `to`: empty where they are the same,
+// nothing where the terminal has no way.
+std::optional<std::string> FrameWriter::along_row(int from, int to) const {
+  constexpr int kMostBackspaces = 4;
+  if (from == to) return std::string();
+  ShortestMove move(newline_);
+  if (to == 1) move.consider("\r");
+  int right = to - from;
+  if (right == 1) move.consider(caps_.cuf1);
+  if (right > 0) move.consider(caps_.columns_right(right));
+  if (right < 0 && -right <= kMostBackspaces && !caps_.cub1.empty()) {
+    std::string back;
+    for (int i = 0; i < -right; ++i) back += caps_.cub1;
+    move.consider(back);
+  }
+  if (right < 0) move.consider(caps_.columns_left(-right));
+  move.consider(caps_.column_address(to));
+  if (move.size() == 0) return std::nullopt;
+  return move.take();
+}
+
+// Up or down the column from row `from` to `to`, as along_row.
+std::optional<std::string> FrameWriter::along_column(int from, int to) const {
+  if (from == to) return std::string();
+  ShortestMove move(newline_);
+  int down = to - from;
+  // Reverse index scrolls only on the top row, which is never left upwards.
+  if (down == -1) move.consider(caps_.ri);
+  if (down == -1) move.consider(caps_.cuu1);
+  // A line feed that the line discipline turns into CR LF leaves the column.
+  bool feed_keeps_column = !(caps_.cud1 == "\n" && newline_ == "\n");
+  if (down == 1 && feed_keeps_column) move.consider(caps_.cud1);
+  move.consider(down > 0 ? caps_.rows_down(down) : caps_.rows_up(-down));
+  move.consider(caps_.row_address(to));
+  if (move.size() == 0) return std::nullopt;
   return move.take();
 }
 
@@ -325,9 +419,15 @@ std::string FrameWriter::gap_cells(int row, int column) const {
   return gap;
 }
 
+// A hidden cursor is left where the drawing left it: nobody sees where it
+// stands, and placing it would cost a light-bar move a fifth more. It is
+// placed once it shows, at the end (back_to_cursor), and always on a
+// terminal that cannot hide it.
 void FrameWriter::place_cursor(std::string& out, const CursorView& cursor) {
   last_cursor_ = cursor;
-  move_to(out, std::clamp(cursor.row, 1, size_.rows), std::clamp(cursor.column, 1, size_.columns));
+  if (cursor.look != CursorLook::hidden || caps_.civis.empty())
+    move_to(out, std::clamp(cursor.row, 1, size_.rows),
+            std::clamp(cursor.column, 1, size_.columns));
   if (look_ != cursor.look) set_look(out, cursor.look);
 }
 

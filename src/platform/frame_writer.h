@@ -85,6 +85,10 @@ class FrameWriter {
   void move_to(std::string& out, int row, int column, bool fill_gaps = false);
   std::string shortest_move(int row, int column, bool fill_gaps) const;
   std::string line_start_move(int row) const;
+  std::string relative_move(int row, int column) const;
+  std::optional<std::string> along_row(int from, int to) const;
+  std::optional<std::string> along_column(int from, int to) const;
+  bool starts_in_current_pen(const CellGrid& view, int row) const;
   std::string gap_cells(int row, int column) const;
   void place_cursor(std::string& out, const CursorView& cursor);
   void set_look(std::string& out, CursorLook look);

@@ -4,7 +4,7 @@
 // plain key is ESC followed at once by that key. Typed characters come in
 // the terminal's character set and become their code page 437 byte. The
 // terminal's replies to queries (ESC P ... ESC \, ESC [ ? ... c) come among
-// the keys and are taken out whole.
+// the keys and are taken out whole before any key is looked for.
 #include "platform/key_decoder.h"
 
 #include <algorithm>
@@ -12,13 +12,14 @@
 #include <utility>
 
 #include "platform/cp437.h"
+#include "platform/terminal_reply.h"
 
 namespace vorna::platform {
 namespace {
 
 constexpr std::uint8_t kEsc = 0x1B;
 constexpr std::size_t kMaxSequence = 32;  // longer runs are garbage, not keys
-// The replies asked for are a dozen bytes; a longer string is garbage.
+// A control string longer than any answer is garbage.
 constexpr std::size_t kMaxControlString = 128;
 constexpr PcKey kEscKey{0x1B, 0x01};
 constexpr PcKey kBackspaceKey{0x08, 0x0E};
@@ -137,7 +138,6 @@ Match no_key(DecodeStatus status, std::size_t length) {
 Match not_a_key(std::size_t length) { return no_key(DecodeStatus::not_a_key, length); }
 Match partial() { return no_key(DecodeStatus::partial, 0); }
 Match overrun(std::size_t length) { return no_key(DecodeStatus::overrun, length); }
-Match reply(std::size_t length) { return no_key(DecodeStatus::reply, length); }
 
 // A sequence cut short: wait for the rest, or once settled drop it.
 Match unfinished(std::size_t length, bool settled) {
@@ -248,17 +248,6 @@ Match decode_tilde(const std::vector<int>& params, std::size_t length) {
   return not_a_key(length);  // bracketed-paste marks and the like
 }
 
-// ESC [ ? params c : the terminal's device attributes, its answer to DA1;
-// xterm's list of them is longer than any key.
-std::optional<Match> device_attributes(std::string_view bytes, bool settled) {
-  if (byte_at(bytes, 2) != '?') return std::nullopt;
-  auto frame = frame_sequence(bytes, 3);
-  if (!frame && bytes.size() < kMaxControlString) return unfinished(bytes.size(), settled);
-  if (!frame || frame->final_at >= kMaxControlString || bytes[frame->final_at] != 'c')
-    return std::nullopt;
-  return reply(frame->final_at + 1);
-}
-
 // ESC [ ... : CSI from xterm, tmux, PuTTY and the Linux console.
 Match decode_csi(std::string_view bytes, bool settled) {
   if (bytes.size() == 2) {
@@ -273,7 +262,6 @@ Match decode_csi(std::string_view bytes, bool settled) {
       return named(4, static_cast<KeyName>(int(KeyName::f1) + (final_byte - 'A')), 0);
     return not_a_key(4);
   }
-  if (auto attributes = device_attributes(bytes, settled)) return *attributes;
   Match answer;
   auto run = take_run(bytes, settled, answer);
   if (!run) return answer;
@@ -308,16 +296,16 @@ Match decode_ss3(std::string_view bytes, bool settled) {
   return not_a_key(length);
 }
 
-// ESC P body ESC \ : a device control string, as a terminal answers a query
-// (DECRQSS). Its body is printable ASCII; any other byte cancels it, and an
-// ESC that does not end it begins the next key. ESC P with nothing after it
-// is Alt-P.
+// ESC P body ESC \ : a device control string that is not the answer asked
+// for, dropped whole. Its body is printable ASCII; any other byte cancels
+// it, and an ESC that does not end it begins the next key. ESC P with
+// nothing after it is Alt-P.
 Match decode_control_string(std::string_view bytes, bool settled) {
   Match alt_p = complete(2, *alt_pc_key('P'));
   std::size_t scanned = std::min(bytes.size(), kMaxControlString);
   for (std::size_t i = 2; i < scanned; ++i) {
     std::uint8_t byte = byte_at(bytes, i);
-    if (byte == kEsc && i + 1 < bytes.size() && bytes[i + 1] == '\\') return reply(i + 2);
+    if (byte == kEsc && i + 1 < bytes.size() && bytes[i + 1] == '\\') return not_a_key(i + 2);
     const Match cancelled = i == 2 ? alt_p : not_a_key(i);
     // The end may be on its way; settled, the ESC begins the next key.
     if (byte == kEsc && i + 1 == bytes.size()) return settled ? cancelled : partial();
@@ -386,8 +374,10 @@ Match decode_escape(std::string_view bytes, const std::vector<TerminalKeyString>
     // ESC before a whole sequence is Alt with that key (PuTTY, rxvt);
     // otherwise the first ESC is the Esc key on its own.
     if (bytes.size() == 2) return settled ? complete(1, kEscKey) : partial();
-    // Before a control string (or Alt-P) the ESC is the Esc key.
+    // Before a control string (or Alt-P) or an answer the ESC is the Esc key.
     if (byte_at(bytes, 2) == 'P') return complete(1, kEscKey);
+    if (bytes.size() > 3 && byte_at(bytes, 2) == '[' && byte_at(bytes, 3) == '?')
+      return complete(1, kEscKey);
     auto inner = decode_sequence(bytes.substr(1), keys, settled);
     if (!inner) return complete(1, kEscKey);
     return add_alt(*inner);
@@ -421,28 +411,47 @@ KeyDecoder::KeyDecoder(std::vector<TerminalKeyString> terminal_keys,
 
 void KeyDecoder::feed(std::string_view bytes, Clock::time_point now) {
   if (bytes.empty()) return;
-  // Bytes held past the timeout settle before the new ones join them: an Esc
-  // pressed a while before a letter is not Alt with that letter. After a
-  // pause, what comes is no longer part of an overlong string.
-  if (now - last_input_ >= esc_timeout_) {
-    decode_pending(true);
-    dropping_string_ = false;
-  }
+  // Bytes held past their timeout settle before the new ones join them: an
+  // Esc pressed a while before a letter is not Alt with that letter. After
+  // a pause, what comes is no longer part of an overlong string.
+  decode_pending(now);
+  if (now - last_input_ >= esc_timeout_) dropping_string_ = false;
   pending_.append(bytes);
   last_input_ = now;
 }
 
-void KeyDecoder::decode_pending(bool settled) {
+KeyDecoder::Clock::time_point KeyDecoder::answer_settles(bool could_be_key) const {
+  if (!could_be_key) return last_input_ + kReplyGap;
+  auto due = replies_due_until_ ? replies_due_until_() : std::nullopt;
+  if (!due) return last_input_ + esc_timeout_;
+  return std::min(last_input_ + kReplyGap, std::max(last_input_ + esc_timeout_, *due));
+}
+
+KeyDecoder::AnswerStep KeyDecoder::take_answer(Clock::time_point now) {
+  if (byte_at(pending_, 0) != kEsc) return AnswerStep::keys;
+  ScannedReply scanned = scan_reply(pending_, false);
+  if (scanned.status == ReplyScan::partial) {
+    if (now < answer_settles(scanned.could_be_key)) return AnswerStep::wait;
+    scanned = scan_reply(pending_, true);
+  }
+  if (scanned.status == ReplyScan::not_a_reply) return AnswerStep::keys;
+  if (scanned.status == ReplyScan::complete && reply_handler_) reply_handler_(scanned.reply);
+  pending_.erase(0, scanned.length);
+  return AnswerStep::taken;
+}
+
+void KeyDecoder::decode_pending(Clock::time_point now) {
+  const bool settled = now - last_input_ >= esc_timeout_;
   while (!pending_.empty()) {
     if (dropping_run_ && (drop_rest_of_run() || pending_.empty())) return;
     if (dropping_string_ && (drop_rest_of_string() || pending_.empty())) return;
+    AnswerStep answer = take_answer(now);
+    if (answer == AnswerStep::wait) return;
+    if (answer == AnswerStep::taken) continue;
     Decoded decoded = decode_key(pending_, terminal_keys_, charset_, settled);
     if (decoded.status == DecodeStatus::partial) return;
-    std::string reply;
-    if (decoded.status == DecodeStatus::reply) reply = pending_.substr(0, decoded.length);
     pending_.erase(0, std::max<std::size_t>(decoded.length, 1));
     if (decoded.status == DecodeStatus::complete) ready_.push_back(decoded.key);
-    if (decoded.status == DecodeStatus::reply && reply_handler_) reply_handler_(reply);
     dropping_run_ = decoded.status == DecodeStatus::overrun;
     dropping_string_ = decoded.status == DecodeStatus::string_overrun;
   }
@@ -459,11 +468,24 @@ bool KeyDecoder::drop_rest_of_string() {
   return goes_on;
 }
 
-void KeyDecoder::discard_keys() {
-  decode_pending(false);
+bool KeyDecoder::holds_partial_reply() const {
+  if (pending_.empty() || byte_at(pending_, 0) != kEsc) return false;
+  ScannedReply scanned = scan_reply(pending_, false);
+  return scanned.status == ReplyScan::partial && !scanned.could_be_key;
+}
+
+void KeyDecoder::discard_keys(Clock::time_point now) {
+  decode_pending(now);
   ready_.clear();
-  std::string_view held = pending_;
-  if (!held.starts_with("\033P") && !held.starts_with("\033[?")) pending_.clear();
+  // What is left is partial: an answer that may still come is kept.
+  bool answer = false;
+  if (!pending_.empty() && byte_at(pending_, 0) == kEsc) {
+    ScannedReply scanned = scan_reply(pending_, false);
+    auto due = replies_due_until_ ? replies_due_until_() : std::nullopt;
+    bool awaited = !scanned.could_be_key || (due && now < *due);
+    answer = scanned.status == ReplyScan::partial && awaited;
+  }
+  if (!answer) pending_.clear();
   dropping_run_ = false;
 }
 
@@ -479,7 +501,7 @@ bool KeyDecoder::drop_rest_of_run() {
 }
 
 std::optional<PcKey> KeyDecoder::take(Clock::time_point now) {
-  if (ready_.empty()) decode_pending(now - last_input_ >= esc_timeout_);
+  if (ready_.empty()) decode_pending(now);
   if (ready_.empty()) return std::nullopt;
   PcKey key = ready_.front();
   ready_.pop_front();
@@ -488,6 +510,10 @@ std::optional<PcKey> KeyDecoder::take(Clock::time_point now) {
 
 std::optional<KeyDecoder::Clock::time_point> KeyDecoder::settle_time() const {
   if (pending_.empty()) return std::nullopt;
+  if (byte_at(pending_, 0) == kEsc) {
+    ScannedReply scanned = scan_reply(pending_, false);
+    if (scanned.status == ReplyScan::partial) return answer_settles(scanned.could_be_key);
+  }
   return last_input_ + esc_timeout_;
 }
 

@@ -28,14 +28,17 @@ struct TerminalKeyString {
 
 // The longest wait for the rest of a sequence before a lone Esc counts.
 inline constexpr std::chrono::milliseconds kMaxEscTimeout{50};
+// The longest pause inside one of the terminal's answers: a slow or busy
+// link may hold its pieces apart for hundreds of milliseconds.
+inline constexpr std::chrono::milliseconds kReplyGap{1000};
 
 // `overrun`: not a key, and too long to be one; what follows of the same
 // run (parameter bytes up to a final byte) is dropped too as it comes.
-// `reply`: no key but the terminal's answer to a query, bytes [0, length):
-// a control string (ESC P ... ESC \) or its device attributes (ESC [ ? ... c).
-// `string_overrun`: a control string too long to be a reply; it is dropped,
-// and what follows of it too, up to its end or a pause in the input.
-enum class DecodeStatus { complete, partial, not_a_key, overrun, reply, string_overrun };
+// `string_overrun`: a control string too long to be anything; it is
+// dropped, and what follows of it too, up to its end or a pause in the input.
+// The terminal's answers to queries are no business of this function: the
+// decoder takes them out first (platform/terminal_reply.h).
+enum class DecodeStatus { complete, partial, not_a_key, overrun, string_overrun };
 
 struct Decoded {
   DecodeStatus status = DecodeStatus::not_a_key;
@@ -60,23 +63,43 @@ class KeyDecoder {
 
   void feed(std::string_view bytes, Clock::time_point now);
   // The next complete key; a partial sequence settles once the timeout has
-  // passed since its last byte came. Unknown sequences are dropped whole.
+  // passed since its last byte came, an answer that has begun once
+  // kReplyGap has. Unknown sequences are dropped whole.
   std::optional<PcKey> take(Clock::time_point now);
+  // Decodes what has come, handing on the answers; the keys wait for take.
+  void decode(Clock::time_point now) { decode_pending(now); }
   // When held bytes settle; nothing when no partial sequence is held.
   std::optional<Clock::time_point> settle_time() const;
   bool holds_bytes() const { return !pending_.empty() || !ready_.empty(); }
-  // Drops the keys that came so far. A reply that has begun is kept, so
+  // An answer has begun and its rest is still to come.
+  bool holds_partial_reply() const;
+  // Drops the keys that came so far. An answer that has begun is kept, so
   // the rest of it is not typed when it comes.
-  void discard_keys();
+  void discard_keys(Clock::time_point now);
   // The terminal's replies go to `handler`, whole, as they are decoded
   // among the keys.
   void on_reply(std::function<void(std::string_view reply)> handler) {
     reply_handler_ = std::move(handler);
   }
+  // Until when answers are due (nothing: none is). Meanwhile a lone ESC,
+  // ESC [ and ESC P wait up to kReplyGap for the rest of an answer rather
+  // than the Esc timeout.
+  void expect_replies(std::function<std::optional<Clock::time_point>()> due_until) {
+    replies_due_until_ = std::move(due_until);
+  }
+  std::optional<Clock::time_point> replies_due_until() const {
+    return replies_due_until_ ? replies_due_until_() : std::nullopt;
+  }
 
  private:
-  // Decodes what is pending into ready keys, as far as it goes.
-  void decode_pending(bool settled);
+  // Decodes what is pending into ready keys, as far as it goes at `now`.
+  void decode_pending(Clock::time_point now);
+  enum class AnswerStep { keys, taken, wait };
+  // The answer at the start of what is pending: handed on or dropped, still
+  // to come, or none (the bytes are keys).
+  AnswerStep take_answer(Clock::time_point now);
+  // When an answer begun in the pending bytes counts as cut off.
+  Clock::time_point answer_settles(bool could_be_key) const;
   // Drops the rest of an overlong run; true while it may still go on.
   bool drop_rest_of_run();
   // Drops the rest of an overlong control string; true while it may still go on.
@@ -91,6 +114,7 @@ class KeyDecoder {
   bool dropping_run_ = false;
   bool dropping_string_ = false;
   std::function<void(std::string_view)> reply_handler_;
+  std::function<std::optional<Clock::time_point>()> replies_due_until_;
 };
 
 }  // namespace vorna::platform

@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <cstddef>
+#include <optional>
 #include <span>
 #include <string>
 
@@ -45,12 +46,17 @@ InputWait wait_for_input(int fd, std::chrono::milliseconds timeout);
 // idle.
 bool handle_job_control();
 
+// A stop from the shell (SIGTSTP) is waiting for handle_job_control.
+bool suspend_pending();
+
 // One step of giving the terminal back, as the signal handlers take it.
 // A crash and a stop run the steps last first: each writes its `reset`
 // bytes, then sets the `given_back` modes where it has any (a crash also
 // drops the input the program left unread, so keys typed for it never run
 // as shell commands). A continue runs them first to last: the `taken` modes,
-// then the `resume` bytes.
+// then the `resume` bytes. A crash while the terminal's answers are still
+// due (`answers_due`) reads them first, up to then, so the shell never gets
+// them, and where `puts_style_back` sends the cursor style they reported.
 struct HandbackStep {
   int fd = -1;
   bool sets_modes = false;
@@ -58,6 +64,8 @@ struct HandbackStep {
   termios taken{};
   std::string reset;
   std::string resume;
+  std::optional<std::chrono::steady_clock::time_point> answers_due;
+  bool puts_style_back = false;
 };
 
 // Arms the steps, first pushed first, in place of those armed before;

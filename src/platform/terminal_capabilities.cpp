@@ -1,6 +1,7 @@
 #include "platform/terminal_capabilities.h"
 
 #include <cstddef>
+#include <cstdlib>
 
 #include "platform/locale_codeset.h"
 
@@ -20,7 +21,8 @@ constexpr TextCapability kTexts[] = {
     {"smkx", &Caps::smkx},   {"rmkx", &Caps::rmkx},     {"bel", &Caps::bel},
     {"clear", &Caps::clear}, {"el", &Caps::erase_line}, {"enacs", &Caps::enacs},
     {"smacs", &Caps::smacs}, {"rmacs", &Caps::rmacs},   {"smam", &Caps::smam},
-    {"rmam", &Caps::rmam},
+    {"rmam", &Caps::rmam},   {"cuu1", &Caps::cuu1},     {"cud1", &Caps::cud1},
+    {"cuf1", &Caps::cuf1},   {"cub1", &Caps::cub1},     {"ri", &Caps::ri},
 };
 
 struct FlagCapability {
@@ -105,7 +107,7 @@ bool draws_lines_in_cp437(std::string_view acsc) {
 
 }  // namespace
 
-TerminalCapabilities read_capabilities(const Terminfo& t) {
+TerminalCapabilities read_capabilities(const Terminfo& t, bool with_colour) {
   Caps caps(t);
   for (const auto& [name, field] : kTexts) caps.*field = t.text(name);
   for (const auto& [name, field] : kFlags) caps.*field = t.flag(name);
@@ -114,9 +116,14 @@ TerminalCapabilities read_capabilities(const Terminfo& t) {
     for (const auto& [field, value] : kXtermDefaults)
       if ((caps.*field).empty()) caps.*field = value;
   if (caps.bel.empty()) caps.bel.push_back('\a');
-  read_colours(t, caps);
+  if (with_colour) read_colours(t, caps);
   read_line_drawing(t, caps);
   return caps;
+}
+
+bool no_colour_requested() {
+  const char* value = std::getenv("NO_COLOR");
+  return value != nullptr && value[0] != '\0';
 }
 
 std::string TerminalCapabilities::cursor_address(int row, int column) const {
@@ -125,6 +132,26 @@ std::string TerminalCapabilities::cursor_address(int row, int column) const {
 
 std::string TerminalCapabilities::column_address(int column) const {
   return description.format("hpa", column - 1);
+}
+
+std::string TerminalCapabilities::row_address(int row) const {
+  return description.format("vpa", row - 1);
+}
+
+std::string TerminalCapabilities::rows_up(int count) const {
+  return description.format("cuu", count);
+}
+
+std::string TerminalCapabilities::rows_down(int count) const {
+  return description.format("cud", count);
+}
+
+std::string TerminalCapabilities::columns_right(int count) const {
+  return description.format("cuf", count);
+}
+
+std::string TerminalCapabilities::columns_left(int count) const {
+  return description.format("cub", count);
 }
 
 std::string TerminalCapabilities::erase_cells(int count) const {

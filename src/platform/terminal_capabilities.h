@@ -21,6 +21,9 @@ struct TerminalCapabilities {
   Terminfo description;  // for the parameterised strings
   std::string sgr0, bold, blink, reverse, civis, cnorm, smkx, rmkx, bel, clear, erase_line;
   std::string enacs, smacs, rmacs, smam, rmam;
+  // One row or column on (cud1 is often a line feed); ri, reverse index, is
+  // one row up anywhere but on the top row.
+  std::string cuu1, cud1, cuf1, cub1, ri;
   std::string underline_cursor, block_cursor, default_cursor;  // Ss 4, 2 and 0
   // xterm's "meta sends escape": Alt keys as ESC + key. The end switches
   // it off, then restores the user's own setting where the terminal saved it.
@@ -36,11 +39,23 @@ struct TerminalCapabilities {
   // The parameterised strings, 1-based; empty where the terminal has none.
   std::string cursor_address(int row, int column) const;
   std::string column_address(int column) const;
+  std::string row_address(int row) const;
+  // `count` rows up or down, columns right or left.
+  std::string rows_up(int count) const;
+  std::string rows_down(int count) const;
+  std::string columns_right(int count) const;
+  std::string columns_left(int count) const;
   std::string erase_cells(int count) const;
   std::string cursor_style(int style) const;
 };
 
-TerminalCapabilities read_capabilities(const Terminfo& terminfo);
+// `with_colour` false: the terminal is used as a monochrome one, whatever
+// its description says (the user asked for no colour).
+TerminalCapabilities read_capabilities(const Terminfo& terminfo, bool with_colour = true);
+
+// The user asked for no colour: NO_COLOR is set and not empty (the
+// convention of no-color.org).
+bool no_colour_requested();
 
 // The character set the terminal shows: code page 437 where its
 // description draws lines in code page 437's own bytes (whatever the

@@ -22,8 +22,10 @@ constexpr std::string_view kCursorStyleQuery = "\033P$q q\033\\\033[c";
 constexpr std::string_view kCursorStyleAnswer = "\033P1$r";
 constexpr std::string_view kStringEnd = "\033\\";
 constexpr std::string_view kAttributesAnswer = "\033[?";
-// How long after the query the end waits at most for the answers.
-constexpr auto kReplyWait = std::chrono::milliseconds(200);
+// How long after the query its answers are owed at most: over a slow or
+// distant link they take a while. Until then every ending waits for them,
+// so that none reaches the shell; one that comes later does.
+constexpr auto kReplyWait = std::chrono::milliseconds(2000);
 
 // The line discipline adds the CR itself where it maps NL to CR NL.
 std::string_view newline_on(int fd) {
@@ -63,9 +65,10 @@ std::unique_ptr<TerminalDisplay> TerminalDisplay::open(int fd, const Terminfo& t
 
 TerminalDisplay::TerminalDisplay(int fd, const Terminfo& terminfo, TerminalOptions options)
     : fd_(fd),
-      caps_(read_capabilities(terminfo)),
+      caps_(read_capabilities(terminfo, !options.no_colour)),
       charset_(terminal_charset(options.codeset, terminfo)),
       writer_(caps_, charset_, newline_on(fd)),
+      pace_(fd),
       reads_replies_(options.reads_replies) {
   query_size();
 }
@@ -96,6 +99,11 @@ void TerminalDisplay::present(const CellGrid& cells, const CursorView& cursor) {
   if (finished_ || dead_) return;
   if (take_resize_signal()) query_size();
   TerminalSize size = writer_.size();
+  noticed_cells_.reset();
+  if (too_small(size)) {
+    noticed_cells_ = cells;
+    noticed_cursor_ = cursor;
+  }
   int first_row = first_model_row(size, cells, cursor);
   CursorView on_terminal = cursor;
   on_terminal.row -= first_row - 1;
@@ -112,10 +120,14 @@ void TerminalDisplay::bell() {
   if (!finished_) send(caps_.bel);
 }
 
+std::chrono::milliseconds TerminalDisplay::busy_for() const {
+  return dead_ ? std::chrono::milliseconds(0) : pace_.busy_for(LinePace::Clock::now());
+}
+
 void TerminalDisplay::finish() noexcept {
   if (finished_) return;
   finished_ = true;
-  std::string out = dead_ ? std::string() : writer_.back_to_cursor();
+  std::string out = dead_ ? std::string() : without_size_notice() + writer_.back_to_cursor();
   out += reset_sequence();
   send(out);
   note_handback_change();
@@ -123,13 +135,21 @@ void TerminalDisplay::finish() noexcept {
 
 void TerminalDisplay::take_reply(std::string_view reply) {
   if (!reply_due_) return;
-  if (reply.starts_with(kAttributesAnswer) && reply.ends_with('c')) reply_due_.reset();
+  if (reply.starts_with(kAttributesAnswer) && reply.ends_with('c')) {
+    reply_due_.reset();
+    note_handback_change();  // a crash no longer waits for it
+  }
   auto style = reported_cursor_style(reply);
   if (!style) return;  // no style known: DECSCUSR 0 stays
   std::string sent = caps_.cursor_style(*style);
   if (sent.empty()) return;
   writer_.set_users_cursor(std::move(sent));
   note_handback_change();
+}
+
+std::string TerminalDisplay::without_size_notice() {
+  if (!noticed_cells_) return {};
+  return writer_.frame(compose_view(writer_.size(), *noticed_cells_, 1, false), noticed_cursor_);
 }
 
 // The state the shell expects, as one string; also what a crash sends.
@@ -175,6 +195,7 @@ void TerminalDisplay::send(std::string_view bytes) {
       return;
     }
     bytes_sent_ += static_cast<std::size_t>(n);
+    pace_.sent(static_cast<std::size_t>(n), LinePace::Clock::now());
     bytes.remove_prefix(static_cast<std::size_t>(n));
   }
 }

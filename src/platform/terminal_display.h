@@ -19,6 +19,7 @@
 #include "platform/charset.h"
 #include "platform/display.h"
 #include "platform/frame_writer.h"
+#include "platform/line_pace.h"
 #include "platform/terminal_capabilities.h"
 #include "platform/terminfo.h"
 
@@ -33,6 +34,9 @@ struct TerminalOptions {
   // be read (and is never echoed): the start asks for the user's cursor
   // style where the program will change it.
   bool reads_replies = false;
+  // Colours are left out: the attributes show as reverse video, bold and
+  // blink, as on a monochrome terminal.
+  bool no_colour = false;
 };
 
 class TerminalDisplay final : public Display {
@@ -51,6 +55,7 @@ class TerminalDisplay final : public Display {
   DisplayStart start() override;
   void present(const CellGrid& cells, const CursorView& cursor) override;
   void bell() override;
+  std::chrono::milliseconds busy_for() const override;
 
   // Leaves the terminal as the shell expects it: cursor at the program's
   // cursor, attributes off, the terminal's own cursor style when the program
@@ -67,6 +72,8 @@ class TerminalDisplay final : public Display {
   // What gives back the state the display set, for a crash or a stop to
   // write (empty once finished), and what sets it up again after a stop.
   std::string handback_bytes() const;
+  // A frame set a cursor style, which the handback puts back.
+  bool style_changed() const { return writer_.style_changed(); }
   std::string resume_bytes() const;
   // Called whenever those change.
   void on_handback_change(std::function<void()> changed) { handback_changed_ = std::move(changed); }
@@ -80,6 +87,8 @@ class TerminalDisplay final : public Display {
   TerminalDisplay(int fd, const Terminfo& terminfo, TerminalOptions options);
 
   void query_size();
+  // The size notice's row as the model holds it, once the program is over.
+  std::string without_size_notice();
   std::string reset_sequence() const;
   std::string setup_sequence() const;
   void note_handback_change();
@@ -89,10 +98,14 @@ class TerminalDisplay final : public Display {
   TerminalCapabilities caps_;
   Charset charset_;
   FrameWriter writer_;
+  LinePace pace_;
   bool reads_replies_;
   bool style_armed_ = false;  // the hand-back bytes put the user's cursor style back
   std::function<void()> handback_changed_;
   std::optional<std::chrono::steady_clock::time_point> reply_due_;
+  // What the last present showed, while it carried the size notice.
+  std::optional<CellGrid> noticed_cells_;
+  CursorView noticed_cursor_;
 
   bool started_ = false;
   bool finished_ = false;

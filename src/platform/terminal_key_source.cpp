@@ -136,7 +136,7 @@ std::optional<PcKey> TerminalKeySource::take_key(milliseconds wait) {
   for (;;) {
     if (take_break_signal()) return kBreakKey;
     if (stop_requested()) return std::nullopt;
-    if (handle_job_control()) return std::nullopt;  // the screen is to be drawn again
+    if (job_control()) return std::nullopt;  // the screen is to be drawn again
     auto now = Clock::now();
     if (auto key = decoder_.take(now)) return key;
     if (looked && deadline && now >= *deadline) return std::nullopt;
@@ -144,9 +144,24 @@ std::optional<PcKey> TerminalKeySource::take_key(milliseconds wait) {
     if (!read_some(next_timeout(deadline, now))) {
       if (ended_) return decoder_.take(Clock::now() + kMaxEscTimeout);
       if (take_break_signal()) return kBreakKey;
-      handle_job_control();
+      job_control();
       return std::nullopt;  // a resize or a signal: the caller looks at it
     }
+  }
+}
+
+bool TerminalKeySource::job_control() {
+  if (suspend_pending()) read_due_answers();
+  return handle_job_control();
+}
+
+void TerminalKeySource::read_due_answers() {
+  for (;;) {
+    decoder_.decode(Clock::now());  // hands on the answers read so far
+    auto due = decoder_.replies_due_until();
+    auto now = Clock::now();
+    if (!due || now >= *due || ended_ || stop_requested()) return;
+    read_some(std::chrono::ceil<milliseconds>(*due - now));
   }
 }
 
@@ -159,17 +174,22 @@ bool TerminalKeySource::read_waiting() {
 // kept. A bound, so a writer that never stops cannot hold the program.
 void TerminalKeySource::discard_waiting() {
   constexpr int kMostReads = 256;
-  for (int reads = 0; reads < kMostReads && read_waiting(); ++reads) decoder_.discard_keys();
-  decoder_.discard_keys();
+  for (int reads = 0; reads < kMostReads && read_waiting(); ++reads)
+    decoder_.discard_keys(Clock::now());
+  decoder_.discard_keys(Clock::now());
 }
 
 void TerminalKeySource::await_reply(const std::function<bool()>& answered,
                                     Clock::time_point until) {
   for (;;) {
-    decoder_.discard_keys();
+    decoder_.discard_keys(Clock::now());
+    bool begun = decoder_.holds_partial_reply();
+    if ((answered() && !begun) || ended_) return;
+    // An answer that has begun is read to its end, or until it counts as cut off.
+    auto limit = begun ? std::max(until, decoder_.settle_time().value_or(until)) : until;
     auto now = Clock::now();
-    if (answered() || now >= until || ended_) return;
-    read_some(std::chrono::ceil<milliseconds>(until - now));
+    if (now >= limit) return;
+    read_some(std::chrono::ceil<milliseconds>(limit - now));
   }
 }
 

@@ -34,8 +34,14 @@ class TerminalKeySource final : public KeySource {
   void on_terminal_reply(std::function<void(std::string_view reply)> handler) {
     decoder_.on_reply(std::move(handler));
   }
+  // Until when the terminal's answers are due (nothing: none is), so that
+  // bytes that may begin one wait for its rest.
+  void expect_replies(std::function<std::optional<KeyDecoder::Clock::time_point>()> due_until) {
+    decoder_.expect_replies(std::move(due_until));
+  }
   // At the end, for a reply still due: reads until `answered` holds or
-  // `until` passes; keys read meanwhile are dropped.
+  // `until` passes, and an answer that has begun to its end; keys read
+  // meanwhile are dropped.
   void await_reply(const std::function<bool()>& answered, KeyDecoder::Clock::time_point until);
 
  private:
@@ -45,6 +51,11 @@ class TerminalKeySource final : public KeySource {
   bool read_some(std::chrono::milliseconds timeout);
   // Reads what is waiting already; false when nothing was.
   bool read_waiting();
+  // Handles a stop or a continue (handle_job_control); before a stop gives
+  // the terminal back, reads on while answers are due, keeping the keys, so
+  // the shell does not get the answers. True when either happened.
+  bool job_control();
+  void read_due_answers();
   std::chrono::milliseconds next_timeout(std::optional<KeyDecoder::Clock::time_point> deadline,
                                          KeyDecoder::Clock::time_point now) const;
 

@@ -45,13 +45,13 @@ int first_model_row(TerminalSize size, const CellGrid& cells, const CursorView& 
   return used ? 2 : 1;
 }
 
-CellGrid compose_view(TerminalSize size, const CellGrid& cells, int first_row) {
+CellGrid compose_view(TerminalSize size, const CellGrid& cells, int first_row, bool notice) {
   CellGrid view;
   int shown_rows = std::min(size.rows, kScreenRows - first_row + 1);
   for (int row = 1; row <= shown_rows; ++row)
     for (int column = 1; column <= kScreenColumns; ++column)
       cell_at(view, row, column) = cell_at(cells, row + first_row - 1, column);
-  if (too_small(size)) write_size_notice(size, view);
+  if (notice && too_small(size)) write_size_notice(size, view);
   return view;
 }
 

@@ -21,7 +21,8 @@ int first_model_row(TerminalSize size, const CellGrid& cells, const CursorView& 
 
 // What the terminal is to show, in its own rows: the model's rows from
 // `first_row`, and on a terminal too small for the screen a notice of the
-// size needed over the last row that fits.
-CellGrid compose_view(TerminalSize size, const CellGrid& cells, int first_row);
+// size needed over the last row that fits, unless `notice` is false (the
+// program is over: the notice leaves with it).
+CellGrid compose_view(TerminalSize size, const CellGrid& cells, int first_row, bool notice = true);
 
 }  // namespace vorna::platform

@@ -151,5 +151,30 @@ TEST(MenuE2e, KeysFromStandardInputWriteNodeOne) {
   EXPECT_EQ(dir.node_file(1), node_message({"Hi"}));
 }
 
+// Moves that arrive in one read draw one frame: thirteen Downs that leave
+// the bar one entry further cost no more than that one move.
+TEST(MenuE2e, ABurstOfMovesInOneReadCostsOneMove) {
+  RunDirectory dir;
+  PtyRun run({.directory = dir.path()});
+  type_message(run, {"Hello", "World"});
+  ASSERT_TRUE(run.wait_until([](const TerminalEmulator& s) { return highlighted(s, 7); }));
+  auto move = [&run](const std::string& keys, int row) {
+    std::size_t before = run.bytes_received();
+    run.send(keys);
+    EXPECT_TRUE(run.wait_until([row](const TerminalEmulator& s) { return highlighted(s, row); }));
+    run.wait_until([](const TerminalEmulator&) { return false; }, 300ms);  // every frame it drew
+    return run.bytes_received() - before;
+  };
+  move(std::string(keys::kDown), 8);
+  std::size_t one = move(std::string(keys::kDown), 9);
+  move(std::string(keys::kUp), 8);
+  std::size_t burst = move(repeat(std::string(keys::kDown), 13), 9);
+  EXPECT_GT(one, 0u);
+  EXPECT_LE(burst, one);
+  run.send(keys::kEnter);
+  ends_cleanly(run);
+  EXPECT_EQ(dir.node_file(3), node_message({"Hello", "World"}));
+}
+
 }  // namespace
 }  // namespace vorna::e2e

@@ -274,6 +274,22 @@ void PtyRun::resize(int rows, int columns) {
   screen_.resize(rows, columns);
 }
 
+std::string PtyRun::unread_input() {
+  // In canonical mode a line without its end is not readable: look raw.
+  termios modes = modes_now();
+  termios raw = modes;
+  raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
+  raw.c_cc[VMIN] = 0;
+  raw.c_cc[VTIME] = 0;
+  tcsetattr(slave_, TCSANOW, &raw);
+  std::string unread;
+  char buffer[256];
+  for (ssize_t n; (n = read(slave_, buffer, sizeof buffer)) > 0;)
+    unread.append(buffer, static_cast<std::size_t>(n));
+  tcsetattr(slave_, TCSANOW, &modes);
+  return unread;
+}
+
 termios PtyRun::modes_now() const {
   termios modes{};
   tcgetattr(slave_, &modes);

@@ -119,6 +119,10 @@ class PtyRun {
   std::size_t bytes_received() const { return received_.size(); }
   const std::string& output() const { return received_; }
 
+  // What waits in the terminal's input queue, read by no program: after the
+  // end, what the shell would read next. Reading takes it out.
+  std::string unread_input();
+
   // The terminal's modes before the start, and now.
   const termios& modes_before() const { return modes_before_; }
   termios modes_now() const;

@@ -8,8 +8,10 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "e2e/pty_harness.h"
@@ -169,6 +171,29 @@ TEST(ShellJobE2e, SuspendGivesTheTerminalBackAndResumeRedrawsAll) {
   EXPECT_EQ(status->code, 0);
   EXPECT_TRUE(same_modes(run.modes_before(), run.modes_now()));
   EXPECT_NE(setup.node_file().find("\r\nHalf a line\r\n"), std::string::npos);
+}
+
+// A stop while the answers to the start-up queries are still on their way:
+// they are read before the terminal goes back to the shell, which neither
+// echoes nor reads them, and the style they report is the one given back.
+TEST(ShellJobE2e, AStopReadsTheAnswersStillDueFirst) {
+  JobScene setup;
+  PtyRun run([] { return run_as_job(false); }, {.directory = setup.dir.path(), .answers = false});
+  ASSERT_TRUE(run.wait_for_text(6, "1-> "));
+  run.signal_foreground(SIGTSTP);
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  run.send("\x1bP1$r3 q\x1b\\\x1b[?64;1c");
+  ASSERT_TRUE(
+      run.wait_until([](const TerminalEmulator& s) { return screen_holds(s, "[stopped"); }));
+  run.send("fg\r");
+  ASSERT_TRUE(
+      run.wait_until([](const TerminalEmulator& s) { return !screen_holds(s, "stopped"); }));
+  run.send("Hi\r\r1");
+  ASSERT_TRUE(run.wait_until([](const TerminalEmulator& s) { return screen_holds(s, "[ended"); }));
+  EXPECT_TRUE(screen_holds(run.screen(), "[ended, 0 bytes unread]"));
+  EXPECT_EQ(run.output().find("^["), std::string::npos) << "an answer echoed";
+  EXPECT_EQ(run.output().substr(run.output().rfind(" q") - 3, 5), "\x1b[3 q");
+  EXPECT_NE(setup.node_file().find("\r\nHi\r\n"), std::string::npos);
 }
 
 // SIGSTOP cannot be caught: the terminal stays raw while stopped, the shell

@@ -406,7 +406,7 @@ TEST(TerminalDisplay, ShowsEveryByteAsItsGlyph) {
   auto cells = blank_grid();
   for (int byte = 0; byte < 256; ++byte)
     cells[static_cast<std::size_t>(byte)] = {static_cast<std::uint8_t>(byte), 0x07};
-  pty.present(cells, {20, 1, CursorLook::hidden});
+  pty.present(cells, {20, 1, CursorLook::underline});
   for (int byte = 0; byte < 256; ++byte) {
     auto glyph = pty.screen().cell(byte / 80 + 1, byte % 80 + 1).glyph;
     ASSERT_EQ(glyph, shown_glyph(static_cast<std::uint8_t>(byte))) << byte;
@@ -688,8 +688,10 @@ TEST(TerminalDisplay, DrawsOnTerminalsTerminfoDoesNotKnow) {
   }
   EXPECT_EQ(pty.screen().cell(25, 80).glyph, U'Z');
   EXPECT_EQ(pty.screen().cell(1, 1).glyph, U' ');
-  EXPECT_EQ(pty.screen().cursor().row, 7);
   EXPECT_FALSE(pty.screen().cursor().visible);
+  pty.present(cells, {7, 3, CursorLook::underline});
+  EXPECT_EQ(pty.screen().cursor().row, 7);
+  EXPECT_TRUE(pty.screen().cursor().visible);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 
 #include "e2e/pty_harness.h"
 #include "e2e/run_directory.h"
+#include "support/node_message_bytes.h"
 
 namespace vorna::e2e {
 namespace {
@@ -111,6 +112,52 @@ TEST(TerminalsE2e, ShowsTheLightBarInReverseVideoWithoutColours) {
     run.send(keys::kEsc);
     auto status = run.wait_for_exit();
     ASSERT_TRUE(status && status->exited);
+  }
+}
+
+// An SGR parameter that sets a colour (30-37, 39-47, 49, 90-107) anywhere in `out`.
+bool sets_a_colour(std::string_view out) {
+  for (auto at = out.find("\x1b["); at != std::string_view::npos; at = out.find("\x1b[", at + 1)) {
+    auto end = out.find_first_not_of("0123456789;", at + 2);
+    if (end == std::string_view::npos || out[end] != 'm') continue;
+    std::string params(out.substr(at + 2, end - at - 2));
+    for (std::size_t from = 0; from <= params.size();) {
+      auto to = std::min(params.find(';', from), params.size());
+      int n = to > from ? std::stoi(params.substr(from, to - from)) : 0;
+      if ((n >= 30 && n <= 49) || (n >= 90 && n <= 107)) return true;
+      from = to + 1;
+    }
+  }
+  return false;
+}
+
+// NO_COLOR (set and not empty) shows the screen as a monochrome terminal
+// would, the light bar in reverse video against the box; the node file is
+// the same bytes as ever. Empty, it asks for nothing.
+TEST(TerminalsE2e, NoColorShowsTheMonochromeScreenAndTheSameNodeFile) {
+  for (const char* no_color : {"1", ""}) {
+    SCOPED_TRACE(std::string("NO_COLOR=") + no_color);
+    TempDir dir;
+    configure(dir);
+    PtyRun run({.directory = dir.path(), .environment = {std::string("NO_COLOR=") + no_color}});
+    ASSERT_TRUE(at_first_prompt(run));
+    bool monochrome = *no_color != '\0';
+    EXPECT_EQ(run.screen().cell(1, 1).reverse, monochrome) << "the banner";
+    run.send("Hi\r\r");
+    ASSERT_TRUE(run.wait_for_text(6, "Send to Node 1"));
+    ASSERT_TRUE(run.wait_until([](const TerminalEmulator& s) {
+      return s.cell(7, 29).reverse != s.cell(6, 29).reverse || s.cell(6, 29).bg_pc() == 1;
+    }));
+    EXPECT_EQ(sets_a_colour(run.output()), !monochrome);
+    if (monochrome) {
+      EXPECT_FALSE(run.screen().cell(6, 33).reverse) << "the bar";
+      EXPECT_TRUE(run.screen().cell(6, 33).bold) << "the bar's bright white";
+      EXPECT_TRUE(run.screen().cell(7, 33).reverse) << "the box";
+    }
+    run.send("1");
+    auto status = run.wait_for_exit();
+    ASSERT_TRUE(status && status->exited);
+    EXPECT_EQ(dir.read("NODES/NODE1.RA"), testing::node_message({"Hi"}));
   }
 }
 
@@ -250,6 +297,23 @@ TEST(TerminalsE2e, SaysWhichSizeItNeedsOnASmallTerminal) {
   ASSERT_TRUE(run.wait_until(
       [](const TerminalEmulator& s) { return s.row_text(20) == std::string(80, ' '); }));
   leave_from_first_prompt(run);
+}
+
+// The notice is the display's, not the program's: at the end its row shows
+// what the screen holds there.
+TEST(TerminalsE2e, TheSizeNoticeLeavesWithTheProgram) {
+  TempDir dir;
+  configure(dir);
+  PtyRun run({.directory = dir.path(), .rows = 20, .columns = 60});
+  ASSERT_TRUE(run.wait_for_text(20, " vorna needs 80 x 24, has 60 x 20 "));
+  run.send("\r");
+  ASSERT_TRUE(run.wait_for_text(5, "Send to Node 1"));
+  run.send(keys::kEsc);
+  auto status = run.wait_for_exit();
+  ASSERT_TRUE(status && status->exited);
+  EXPECT_EQ(run.screen().row_text(20), std::string(60, ' '));
+  EXPECT_NE(run.screen().cell(20, 1).bg_pc(), 7);
+  EXPECT_NE(run.screen().row_text(5).find("Send to Node 1"), std::string::npos);
 }
 
 }  // namespace

@@ -6,8 +6,10 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <csignal>
 #include <string>
+#include <thread>
 
 #include "e2e/child_terminal.h"
 #include "e2e/pty_harness.h"
@@ -119,6 +121,39 @@ TEST(TtySession, CrashSignalsRestoreTheTerminalAndStillKill) {
   PtyRun run([] { return crash_with(SIGSEGV, "\x1bP1$r3 q\x1b\\"); }, {.answers = false});
   ASSERT_TRUE(run.wait_for_exit().has_value());
   EXPECT_TRUE(run.output().ends_with("\x1b[?25h\x1b[3 q\x1b[?1l\x1b>\x1b[?1036l\x1b[?1036r"));
+}
+
+// A crash soon after the start, with the answers to the query still on
+// their way: the handler reads them before it gives the modes back, so
+// the shell neither echoes nor reads them, and sends the style they report.
+int crash_before_the_answers() {
+  rlimit no_core{0, 0};
+  setrlimit(RLIMIT_CORE, &no_core);
+  auto terminal = open_child_terminal({.reads_replies = true});
+  if (!terminal) return 3;
+  terminal->display->start();
+  platform::CellGrid cells;
+  cells.fill({'X', 0x1E});
+  terminal->display->present(cells, {1, 1, platform::CursorLook::underline});
+  say(terminal->session->fd(), "\x1b[2;1Hasked");
+  std::raise(SIGSEGV);
+  return 5;
+}
+
+TEST(TtySession, ACrashReadsTheAnswersStillDueBeforeItGivesTheTerminalBack) {
+  PtyRun run(crash_before_the_answers, {.answers = false});
+  ASSERT_TRUE(run.wait_for_text(2, "asked"));
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  run.send("\x1bP1$r3 q\x1b\\");
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  run.send("\x1b[?64;1;2c");
+  auto status = run.wait_for_exit();
+  ASSERT_TRUE(status.has_value());
+  EXPECT_EQ(status->signal, SIGSEGV);
+  EXPECT_TRUE(same_modes(run.modes_before(), run.modes_now()));
+  EXPECT_EQ(run.unread_input(), "");
+  EXPECT_EQ(run.output().find("^["), std::string::npos) << "an answer echoed";
+  EXPECT_TRUE(run.output().ends_with("\x1b[?1036l\x1b[?1036r\x1b[3 q"));
 }
 
 // The end gives the terminal back once, all of it: the display's part (its

@@ -189,7 +189,7 @@ TEST(FrameWriter, ShowsEveryByteAsItsGlyph) {
   auto cells = blank_grid();
   for (int byte = 0; byte < 256; ++byte)
     cells[static_cast<std::size_t>(byte)] = {static_cast<std::uint8_t>(byte), 0x07};
-  terminal.draw(cells, {20, 1, CursorLook::hidden});
+  terminal.draw(cells, {20, 1, CursorLook::underline});
   EXPECT_TRUE(shows_exactly(terminal.screen(), cells));
   EXPECT_EQ(terminal.screen().cursor().row, 20);
 }

@@ -10,6 +10,7 @@ namespace vorna::platform {
 namespace {
 
 using namespace std::chrono_literals;
+using namespace std::string_literals;
 using Clock = KeyDecoder::Clock;
 using K = KeyName;
 
@@ -323,18 +324,35 @@ struct Taken {
   std::vector<PcKey> keys;
   std::vector<std::string> strings;
 };
-Taken take_all(const std::vector<std::string>& pieces, std::chrono::milliseconds gap = 1ms) {
+// Feeds the pieces `gap` apart, taking keys after each and once all has
+// settled. `due`: answers are due for that long after the first piece.
+Taken take_all(const std::vector<std::string>& pieces, std::chrono::milliseconds gap = 1ms,
+               std::chrono::milliseconds due = 0ms) {
   KeyDecoder decoder({}, 50ms);
   Taken taken;
   decoder.on_reply([&](std::string_view reply) { taken.strings.emplace_back(reply); });
   auto t = Clock::now();
+  const auto due_until = t + due;
+  decoder.expect_replies([&]() -> std::optional<Clock::time_point> {
+    // The device attributes come last: after them nothing is due.
+    bool answered = !taken.strings.empty() && taken.strings.back().ends_with('c');
+    if (due == 0ms || answered) return std::nullopt;
+    return due_until;
+  });
   for (const auto& piece : pieces) {
     decoder.feed(piece, t);
     while (auto key = decoder.take(t)) taken.keys.push_back(*key);
     t += gap;
   }
-  while (auto key = decoder.take(t + 50ms)) taken.keys.push_back(*key);
+  while (auto key = decoder.take(t + kReplyGap)) taken.keys.push_back(*key);
+  EXPECT_FALSE(decoder.holds_bytes());
   return taken;
+}
+
+std::vector<std::string> every_byte(const std::string& bytes) {
+  std::vector<std::string> pieces;
+  for (char ch : bytes) pieces.emplace_back(1, ch);
+  return pieces;
 }
 
 // A terminal's answer (ESC P ... ESC \, ESC [ ? ... c) is taken out whole
@@ -372,13 +390,85 @@ TEST(KeyDecoder, RepliesAreTakenOutOfTheKeys) {
   }
 }
 
+// However a link cuts the answers and however long it holds the pieces
+// apart (within the reply gap), they are taken out whole and the keys
+// around them stay as typed.
 TEST(KeyDecoder, EverySplitOfAnAnswerAmongKeysIsTheSame) {
-  const std::string bytes = "x\033P1$r3 q\033\\y";
-  for (std::size_t cut = 1; cut < bytes.size(); ++cut) {
-    auto taken = take_all({bytes.substr(0, cut), bytes.substr(cut)}, 20ms);
-    EXPECT_EQ(taken.keys, (std::vector<PcKey>{{'x', 0x2D}, {'y', 0x15}})) << "cut at " << cut;
-    EXPECT_EQ(taken.strings, std::vector<std::string>{"\033P1$r3 q\033\\"}) << "cut at " << cut;
+  const std::string answers = "\033P1$r3 q\033\\\033[?64;1;2;6;9;15;22c";
+  const std::string bytes = "x" + answers + "y";
+  const std::vector<PcKey> keys{{'x', 0x2D}, {'y', 0x15}};
+  const std::vector<std::string> strings{"\033P1$r3 q\033\\", "\033[?64;1;2;6;9;15;22c"};
+  for (auto gap : {20ms, 300ms, 900ms}) {
+    for (std::size_t cut = 1; cut < bytes.size(); ++cut) {
+      auto taken = take_all({bytes.substr(0, cut), bytes.substr(cut)}, gap, 2s);
+      EXPECT_EQ(taken.keys, keys) << "cut at " << cut << ", " << gap.count() << " ms";
+      EXPECT_EQ(taken.strings, strings) << "cut at " << cut << ", " << gap.count() << " ms";
+    }
   }
+  // Byte by byte, 300 ms apart, with the answers due for as long.
+  auto taken = take_all(every_byte(answers), 300ms, 10s);
+  EXPECT_TRUE(taken.keys.empty());
+  EXPECT_EQ(taken.strings, strings);
+}
+
+// An answer that breaks off gives back the keys behind it as typed; one
+// that never ends is dropped once the reply gap has passed, never typed.
+// The link's stray control bytes inside an answer are no keys.
+TEST(KeyDecoder, AnAnswerCutOffGivesBackTheKeysBehindIt) {
+  struct CutCase {
+    std::vector<std::string> pieces;
+    std::vector<PcKey> keys;
+    std::vector<std::string> strings;
+  };
+  const PcKey h{'H', 0x23}, i{'i', 0x17}, cr{0x0D, 0x1C}, esc{0x1B, 0x01};
+  for (const auto& [pieces, keys, strings] : std::initializer_list<CutCase>{
+           {{"\033P1$r2", "Hi"}, {h, i}, {}},
+           {{"\033P1$r2Hi"}, {h, i}, {}},
+           {{"\033P1$r2 q", "\033[A"}, {grey(0x48)}, {}},
+           {{"\033P1$r2 q\033", "[A"}, {grey(0x48)}, {}},
+           {{"\033[?64;1", "Hi"}, {h, i}, {}},
+           {{"\033[?64;1", "\rHi"}, {cr, h, i}, {}},
+           {{"\033P1$r\r", "Hi"}, {cr, h, i}, {}},
+           {{"\033P1$r2"}, {}, {}},
+           {{"\033P1$r2 q\033"}, {}, {}},  // cut before its last byte: no Esc typed
+           {{"\033[?64;1;2"}, {}, {}},
+           {{"\033P1$r\x18"
+             "2 q\033\\Hi"},
+            {h, i},
+            {"\033P1$r2 q\033\\"}},
+           {{"\033P1$r2", "\x18", " q\033\\"}, {}, {"\033P1$r2 q\033\\"}},
+           {{"\033[?6\x00"
+             "4;\x7f"
+             "1c"s},
+            {},
+            {"\033[?64;1c"}},
+           {{"\033\x18"}, {esc, {0x18, 0x2D}}, {}},  // before the answer is sure, a key
+       }) {
+    SCOPED_TRACE(::testing::PrintToString(pieces));
+    auto taken = take_all(pieces, 30ms, 2s);
+    EXPECT_EQ(taken.keys, keys);
+    EXPECT_EQ(taken.strings, strings);
+  }
+}
+
+// While answers are due, a lone ESC (or ESC [, ESC P) waits for the rest
+// of one; once none is due it is the key again after the Esc timeout.
+TEST(KeyDecoder, AnEscWaitsForAnAnswerOnlyWhileOneIsDue) {
+  const PcKey esc{0x1B, 0x01};
+  auto taken = take_all({"\033", "P1$r4 q\033\\"}, 400ms, 2s);
+  EXPECT_TRUE(taken.keys.empty());
+  EXPECT_EQ(taken.strings, std::vector<std::string>{"\033P1$r4 q\033\\"});
+
+  KeyDecoder decoder({}, 50ms);
+  auto t = Clock::now();
+  decoder.expect_replies([&] { return std::optional(t + 300ms); });
+  decoder.feed("\033", t);
+  EXPECT_EQ(decoder.take(t + 60ms), std::nullopt);
+  EXPECT_EQ(decoder.settle_time(), t + 300ms);
+  EXPECT_EQ(decoder.take(t + 300ms), esc);
+  decoder.feed("\033", t + 400ms);  // no longer due
+  EXPECT_EQ(decoder.settle_time(), t + 450ms);
+  EXPECT_EQ(decoder.take(t + 450ms), esc);
 }
 
 // An overlong string is garbage: it is dropped to its end, or to a pause in
@@ -416,13 +506,13 @@ TEST(KeyDecoder, DiscardKeepsAnAnswerThatHasBegun) {
   decoder.on_reply([&](std::string_view reply) { strings.emplace_back(reply); });
   auto t = Clock::now();
   decoder.feed("ab\033P1$", t);
-  decoder.discard_keys();
+  decoder.discard_keys(t + 1ms);
   decoder.feed("r2 q\033\\c", t + 1ms);
   EXPECT_EQ(decoder.take(t + 1ms), (PcKey{'c', 0x2E}));
   EXPECT_EQ(decoder.take(t + 60ms), std::nullopt);
   EXPECT_EQ(strings, std::vector<std::string>{"\033P1$r2 q\033\\"});
   decoder.feed("de\033[", t + 70ms);
-  decoder.discard_keys();
+  decoder.discard_keys(t + 70ms);
   EXPECT_FALSE(decoder.holds_bytes());
 }
 

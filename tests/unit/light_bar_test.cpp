@@ -7,6 +7,7 @@
 
 #include "console/console.h"
 #include "console/errors.h"
+#include "console/program_end.h"
 #include "menu/menu_box.h"
 #include "support/golden_screen.h"
 #include "support/test_console.h"
@@ -218,6 +219,69 @@ TEST(LightBar, ColumnIsLeftColumnPlusOneRounded) {
     EXPECT_EQ(attributes.rfind(static_cast<char>(kBar)),
               static_cast<std::size_t>(c.bar_column + 21));
   }
+}
+
+}  // namespace
+}  // namespace vorna
+
+namespace vorna {
+namespace {
+
+// Keys that are already waiting are applied to the model before anything
+// is presented: a burst of moves shows once, and shows what the same moves
+// typed one at a time leave.
+TEST(LightBar, AWaitingBurstOfMovesIsPresentedOnce) {
+  auto shown_after = [](bool one_at_a_time) {
+    testing::TestConsole t;
+    for (int i = 0; i < 13; ++i) {
+      t.keys.press(kDown);
+      if (one_at_a_time) t.keys.pause();
+    }
+    run_menu(t, caller_layout(2));  // the keys run out: the program ends where the bar stands
+    return std::pair(t.display.cells(), t.display.presents());
+  };
+  auto [burst, burst_presents] = shown_after(false);
+  auto [single, single_presents] = shown_after(true);
+  EXPECT_EQ(burst, single);
+  EXPECT_EQ(burst[(8 - 1) * 80 + 28].attribute, kBar);  // entry 2
+  EXPECT_EQ(burst_presents, 2);                         // after the burst, and at the end
+  EXPECT_GE(single_presents, 14);
+}
+
+// A display behind a slow line: every frame keeps the line busy a while.
+class SlowLineDisplay final : public platform::Display {
+ public:
+  platform::DisplayStart start() override { return {}; }
+  void present(const platform::CellGrid& cells, const platform::CursorView&) override {
+    cells_ = cells;
+    ++presents_;
+  }
+  void bell() override {}
+  std::chrono::milliseconds busy_for() const override { return std::chrono::milliseconds(300); }
+
+  platform::CellGrid cells_{};
+  int presents_ = 0;
+};
+
+// Keys that come while the line still carries the last frame are applied
+// before the next one: the frame shows where they leave the bar.
+TEST(LightBar, KeysThatComeWhileTheLineIsBusyShareOneFrame) {
+  SlowLineDisplay display;
+  testing::ScriptedKeys keys;
+  for (int i = 0; i < 5; ++i) {
+    keys.press(kDown);
+    keys.pause();  // each key comes a while after the one before
+  }
+  platform::PosixFileHost files;
+  testing::CapturedStreams streams;
+  console::Console console({display, keys, files, streams});
+  console::start_text_screen(console);
+  console::clear_screen(console);
+  console::run_to_end(console, [](console::Console& c) {
+    menu::run_destination_menu(c, caller_layout(2), [](int) {});
+  });
+  EXPECT_EQ(display.presents_, 2);  // the frame after the keys, and the end
+  EXPECT_EQ(display.cells_[(8 - 1) * 80 + 28].attribute, kBar);  // five Downs: entry 2
 }
 
 }  // namespace
