@@ -16,6 +16,7 @@
 #include <thread>
 
 #include "e2e/child_terminal.h"
+#include "e2e/emulator_screens.h"
 #include "e2e/pty_harness.h"
 #include "e2e/terminal_emulator.h"
 #include "platform/cp437.h"
@@ -132,12 +133,6 @@ class DisplayOnPty {
   std::thread reader_;
 };
 
-CellGrid blank_grid(std::uint8_t attribute = 0x07) {
-  CellGrid cells;
-  cells.fill(Cell{0x20, attribute});
-  return cells;
-}
-
 // Every cell a letter that tells its row and column apart from its neighbours'.
 CellGrid lettered_grid() {
   CellGrid cells;
@@ -146,14 +141,6 @@ CellGrid lettered_grid() {
       platform::cell_at(cells, row, column) = {
           static_cast<std::uint8_t>('A' + (row * 7 + column) % 26), 0x07};
   return cells;
-}
-
-char32_t shown_glyph(std::uint8_t byte) { return byte == 0 ? U' ' : platform::cp437_glyph(byte); }
-
-void fill(CellGrid& cells, int row, int first, std::string_view text, std::uint8_t attribute) {
-  for (std::size_t i = 0; i < text.size(); ++i)
-    platform::cell_at(cells, row, first + static_cast<int>(i)) = {
-        static_cast<std::uint8_t>(text[i]), attribute};
 }
 
 // Screens shaped like the program's own: a banner, an instruction and a
@@ -181,34 +168,6 @@ CellGrid preview_frame(int bar_row = 7) {
   fill(cells, 11, 28, "\xC8" + std::string(23, '\xCD') + "\xBC", 0x71);
   fill(cells, 12, 70, std::string("\x8C") + "blink", 0x8C);
   return cells;
-}
-
-bool is_blank(std::uint8_t glyph) { return glyph == 0x20 || glyph == 0x00; }
-
-// The terminal shows exactly `cells` in its first 25 rows and 80 columns (a
-// blank shows only its background), and its own blank default outside them.
-testing::AssertionResult shows_exactly(const TerminalEmulator& screen, const CellGrid& cells,
-                                       bool sixteen = true) {
-  for (int row = 1; row <= screen.rows(); ++row) {
-    for (int column = 1; column <= screen.columns(); ++column) {
-      auto shown = screen.cell(row, column);
-      auto where = std::to_string(row) + "," + std::to_string(column);
-      if (row > 25 || column > 80) {
-        if (shown.glyph != U' ' || shown.bg != -1) return testing::AssertionFailure() << where;
-        continue;
-      }
-      auto cell = platform::cell_at(cells, row, column);
-      int fg = cell.attribute & 0x0F;
-      if (shown.glyph != shown_glyph(cell.glyph) || shown.bg_pc() != (cell.attribute >> 4 & 7))
-        return testing::AssertionFailure() << where << " glyph or background";
-      if (is_blank(cell.glyph)) continue;
-      bool colour =
-          sixteen ? shown.fg_pc() == fg : shown.fg_pc() == (fg & 7) && shown.bold == (fg >= 8);
-      if (!colour || shown.blink != ((cell.attribute & 0x80) != 0))
-        return testing::AssertionFailure() << where << " foreground or blink";
-    }
-  }
-  return testing::AssertionSuccess();
 }
 
 // The terminal's rows 1 to `rows` and columns 1 to `columns` show the

@@ -7,12 +7,16 @@
 #include <random>
 #include <string>
 
+#include "e2e/emulator_screens.h"
 #include "e2e/terminal_emulator.h"
 #include "platform/cp437.h"
 
 namespace vorna::platform {
 namespace {
 
+using e2e::blank_grid;
+using e2e::fill;
+using e2e::shows_exactly;
 using e2e::TerminalEmulator;
 
 // A writer for `term` (a terminfo name, or one the database lacks) drawing
@@ -49,49 +53,6 @@ class WriterOnEmulator {
   FrameWriter writer_;
   TerminalEmulator screen_;
 };
-
-CellGrid blank_grid(std::uint8_t attribute = 0x07) {
-  CellGrid cells;
-  cells.fill(Cell{0x20, attribute});
-  return cells;
-}
-
-void fill(CellGrid& cells, int row, int first, std::string_view text, std::uint8_t attribute) {
-  for (std::size_t i = 0; i < text.size(); ++i)
-    cell_at(cells, row, first + static_cast<int>(i)) = {static_cast<std::uint8_t>(text[i]),
-                                                        attribute};
-}
-
-char32_t shown_glyph(std::uint8_t byte) { return byte == 0 ? U' ' : cp437_glyph(byte); }
-
-bool is_blank(std::uint8_t glyph) { return glyph == 0x20 || glyph == 0x00; }
-
-// The emulator shows `cells` in its first 25 rows and 80 columns (a blank
-// shows only its background) and its own blank default outside them.
-// `sixteen`: bright colours as colours, else as bold.
-testing::AssertionResult shows_exactly(const TerminalEmulator& screen, const CellGrid& cells,
-                                       bool sixteen = true) {
-  for (int row = 1; row <= screen.rows(); ++row) {
-    for (int column = 1; column <= screen.columns(); ++column) {
-      auto shown = screen.cell(row, column);
-      auto where = std::to_string(row) + "," + std::to_string(column);
-      if (row > kScreenRows || column > kScreenColumns) {
-        if (shown.glyph != U' ' || shown.bg != -1) return testing::AssertionFailure() << where;
-        continue;
-      }
-      auto cell = cell_at(cells, row, column);
-      int fg = cell.attribute & 0x0F;
-      if (shown.glyph != shown_glyph(cell.glyph) || shown.bg_pc() != (cell.attribute >> 4 & 7))
-        return testing::AssertionFailure() << where << " glyph or background";
-      if (is_blank(cell.glyph)) continue;
-      bool colour =
-          sixteen ? shown.fg_pc() == fg : shown.fg_pc() == (fg & 7) && shown.bold == (fg >= 8);
-      if (!colour || shown.blink != ((cell.attribute & 0x80) != 0))
-        return testing::AssertionFailure() << where << " foreground or blink";
-    }
-  }
-  return testing::AssertionSuccess();
-}
 
 // A framed title, a prompt, a blinking word and a bar, as the program's
 // screens have them.

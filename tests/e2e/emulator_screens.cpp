@@ -1,0 +1,55 @@
+#include "e2e/emulator_screens.h"
+
+#include <string>
+
+#include "platform/cp437.h"
+
+namespace vorna::e2e {
+namespace {
+
+using platform::cell_at;
+using platform::CellGrid;
+
+bool is_blank(std::uint8_t glyph) { return glyph == 0x20 || glyph == 0x00; }
+
+}  // namespace
+
+CellGrid blank_grid(std::uint8_t attribute) {
+  CellGrid cells;
+  cells.fill(platform::Cell{0x20, attribute});
+  return cells;
+}
+
+void fill(CellGrid& cells, int row, int first, std::string_view text, std::uint8_t attribute) {
+  for (std::size_t i = 0; i < text.size(); ++i)
+    cell_at(cells, row, first + static_cast<int>(i)) = {static_cast<std::uint8_t>(text[i]),
+                                                        attribute};
+}
+
+char32_t shown_glyph(std::uint8_t byte) { return byte == 0 ? U' ' : platform::cp437_glyph(byte); }
+
+testing::AssertionResult shows_exactly(const TerminalEmulator& screen, const CellGrid& cells,
+                                       bool sixteen) {
+  for (int row = 1; row <= screen.rows(); ++row) {
+    for (int column = 1; column <= screen.columns(); ++column) {
+      auto shown = screen.cell(row, column);
+      auto where = std::to_string(row) + "," + std::to_string(column);
+      if (row > platform::kScreenRows || column > platform::kScreenColumns) {
+        if (shown.glyph != U' ' || shown.bg != -1) return testing::AssertionFailure() << where;
+        continue;
+      }
+      auto cell = cell_at(cells, row, column);
+      int fg = cell.attribute & 0x0F;
+      if (shown.glyph != shown_glyph(cell.glyph) || shown.bg_pc() != (cell.attribute >> 4 & 7))
+        return testing::AssertionFailure() << where << " glyph or background";
+      if (is_blank(cell.glyph)) continue;
+      bool colour =
+          sixteen ? shown.fg_pc() == fg : shown.fg_pc() == (fg & 7) && shown.bold == (fg >= 8);
+      if (!colour || shown.blink != ((cell.attribute & 0x80) != 0))
+        return testing::AssertionFailure() << where << " foreground or blink";
+    }
+  }
+  return testing::AssertionSuccess();
+}
+
+}  // namespace vorna::e2e
