@@ -111,6 +111,7 @@ bool TerminalKeySource::read_some(milliseconds timeout) {
   char buffer[256];
   ssize_t n = read(fd_, buffer, sizeof buffer);
   if (n > 0) {
+    mend_cooked_enters(buffer, static_cast<std::size_t>(n));
     decoder_.feed(std::string_view(buffer, static_cast<std::size_t>(n)), Clock::now());
     return true;
   }
@@ -163,6 +164,14 @@ void TerminalKeySource::read_due_answers() {
     if (!due || now >= *due || ended_ || stop_requested()) return;
     read_some(std::chrono::ceil<milliseconds>(*due - now));
   }
+}
+
+// A PC key never sends LF by itself (the editor ignores Ctrl-J), so an LF
+// among the bytes typed before the take-over is the Enter it came from.
+void TerminalKeySource::mend_cooked_enters(char* bytes, std::size_t count) {
+  std::size_t cooked = std::min(count, cooked_left_);
+  std::replace(bytes, bytes + cooked, '\n', '\r');
+  cooked_left_ -= cooked;
 }
 
 bool TerminalKeySource::read_waiting() {

@@ -43,12 +43,16 @@ class TerminalKeySource final : public KeySource {
   // `until` passes, and an answer that has begun to its end; keys read
   // meanwhile are dropped.
   void await_reply(const std::function<bool()>& answered, KeyDecoder::Clock::time_point until);
+  // The next `bytes` bytes were typed before the program took the terminal,
+  // in modes that turned Enter's CR into LF: they are read with CR again.
+  void typed_in_cooked_modes(std::size_t bytes) { cooked_left_ = bytes; }
 
  private:
   // Waits at most `timeout` (kWaitForever: without end) for bytes and feeds
   // what came; false when the wait was cut short by a signal or the
   // terminal is gone.
   bool read_some(std::chrono::milliseconds timeout);
+  void mend_cooked_enters(char* bytes, std::size_t count);
   // Reads what is waiting already; false when nothing was.
   bool read_waiting();
   // Handles a stop or a continue (handle_job_control); before a stop gives
@@ -62,6 +66,7 @@ class TerminalKeySource final : public KeySource {
   int fd_;
   KeyDecoder decoder_;
   bool ended_ = false;
+  std::size_t cooked_left_ = 0;  // bytes still to read that came in cooked modes
 };
 
 }  // namespace vorna::platform

@@ -1,6 +1,7 @@
 #include "platform/tty_session.h"
 
 #include <fcntl.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -53,7 +54,10 @@ bool TtySession::enter_raw_mode() {
               step.taken = raw;
               return step;
             }});
-  if (tcsetattr(fd_, TCSANOW, &raw) == 0) return true;
+  if (tcsetattr(fd_, TCSANOW, &raw) == 0) {
+    count_typed_ahead();
+    return true;
+  }
   steps_.pop_back();  // nothing changed, so nothing is to be put back
   arm();
   return false;
@@ -77,8 +81,16 @@ TerminalDisplay* TtySession::adopt_display(std::unique_ptr<TerminalDisplay> disp
   return display_.get();
 }
 
+void TtySession::count_typed_ahead() {
+  int waiting = 0;
+  bool cr_to_lf = (saved_.c_iflag & ICRNL) != 0 && (saved_.c_iflag & IGNCR) == 0;
+  if (cr_to_lf && ioctl(fd_, FIONREAD, &waiting) == 0 && waiting > 0)
+    typed_ahead_ = static_cast<std::size_t>(waiting);
+}
+
 TerminalKeySource* TtySession::adopt_keys(std::unique_ptr<TerminalKeySource> keys) {
   keys_ = std::move(keys);
+  if (keys_) keys_->typed_in_cooked_modes(typed_ahead_);
   return keys_.get();
 }
 

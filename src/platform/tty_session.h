@@ -61,6 +61,9 @@ class TtySession {
 
   TtySession(int fd, const termios& saved) : fd_(fd), saved_(saved) {}
   bool enter_raw_mode();
+  // What was typed before the take-over went through the old modes; where
+  // they turned CR into LF, the keys must learn it.
+  void count_typed_ahead();
   void push(Step step);
   // The one place the signal handlers learn what to give back.
   void arm() const noexcept;
@@ -68,6 +71,7 @@ class TtySession {
 
   int fd_;
   termios saved_;
+  std::size_t typed_ahead_ = 0;  // bytes waiting at the take-over, read in the old modes
   std::vector<Step> steps_;
   std::unique_ptr<TerminalDisplay> display_;
   std::unique_ptr<TerminalKeySource> keys_;

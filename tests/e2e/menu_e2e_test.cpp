@@ -151,6 +151,15 @@ TEST(MenuE2e, KeysFromStandardInputWriteNodeOne) {
   EXPECT_EQ(dir.node_file(1), node_message({"Hi"}));
 }
 
+// Keys typed before vorna takes the terminal went through its cooked modes,
+// where Enter became LF: they still type the message and choose the node.
+TEST(MenuE2e, KeysTypedBeforeTheStartStillEndTheirLines) {
+  RunDirectory dir;
+  PtyRun run({.directory = dir.path(), .typed_ahead = "Hello\r\r1"});
+  ends_cleanly(run);
+  EXPECT_EQ(dir.node_file(1), node_message({"Hello"}));
+}
+
 // Moves that arrive in one read draw one frame: thirteen Downs that leave
 // the bar one entry further cost no more than that one move.
 TEST(MenuE2e, ABurstOfMovesInOneReadCostsOneMove) {

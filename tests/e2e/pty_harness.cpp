@@ -150,6 +150,7 @@ void PtyRun::start(const std::function<void()>& exec_child, const PtyOptions& op
   tcgetattr(slave_, &modes_before_);
   screen_.feed(options.terminal_setup);
   screen_.take_replies();
+  send(options.typed_ahead);
 
   int pipe_fds[2] = {-1, -1};
   if (options.stdin_bytes && pipe2(pipe_fds, O_CLOEXEC) != 0)

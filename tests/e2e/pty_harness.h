@@ -71,6 +71,9 @@ struct PtyOptions {
   // Bytes the terminal is given before the program starts: the user's own
   // settings (a cursor style, say).
   std::string terminal_setup = {};
+  // Keys typed before the program starts: the terminal's own line
+  // discipline takes them in its cooked modes (Enter's CR becomes LF).
+  std::string typed_ahead = {};
 };
 
 struct ExitStatus {
