@@ -13,6 +13,7 @@
 #include "menu/light_bar.h"
 #include "menu/menu_box.h"
 #include "platform/frame_writer.h"
+#include "support/menu_layouts.h"
 #include "support/test_console.h"
 
 namespace vorna {
@@ -54,15 +55,6 @@ class EmulatedDisplay final : public platform::Display {
 
 constexpr PcKey kUp{0, 0x48}, kDown{0, 0x50}, kHome{0, 0x47}, kEnd{0, 0x4F};
 
-menu::MenuLayout layout_for(int line_count) {
-  return {.style = 2,
-          .foreground = 1,
-          .background = 15,
-          .top_row = static_cast<float>(line_count + 4),
-          .left_column = 28,
-          .first_item_row = static_cast<std::int16_t>(line_count + 5)};
-}
-
 // Every move the bar can make, one at a time, below a message of any
 // length: none costs more than 68 bytes on an xterm (a peer's light bar over
 // its narrower entries costs as much), and the bar shows where the keys put
@@ -94,7 +86,7 @@ TEST(LightBarBytes, EveryMoveCostsAtMostSixtyEightBytes) {
       console::start_text_screen(console);
       console::clear_screen(console);
       console::run_to_end(console, [&](console::Console& c) {
-        menu::run_destination_menu(c, layout_for(lines), [](int) {});
+        menu::run_destination_menu(c, testing::caller_layout(lines), [](int) {});
       });
       // The box, then one frame per move, then the end.
       ASSERT_EQ(display.frames.size(), moves.size() + 2);

@@ -10,26 +10,19 @@
 #include "console/program_end.h"
 #include "menu/menu_box.h"
 #include "support/golden_screen.h"
+#include "support/menu_layouts.h"
 #include "support/test_console.h"
 
 namespace vorna {
 namespace {
 
 using platform::PcKey;
+using testing::caller_layout;
 using testing::GoldenScreen;
 using testing::same_screen;
 
 constexpr std::uint8_t kBox = 0x71;
 constexpr std::uint8_t kBar = 0x1F;
-
-menu::MenuLayout caller_layout(int line_count) {
-  return {.style = 2,
-          .foreground = 1,
-          .background = 15,
-          .top_row = static_cast<float>(line_count + 4),
-          .left_column = 28,
-          .first_item_row = static_cast<std::int16_t>(line_count + 5)};
-}
 
 struct MenuRun {
   std::vector<int> nodes_sent;
