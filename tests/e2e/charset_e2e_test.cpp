@@ -52,7 +52,9 @@ bool type_message(PtyRun& run, const std::vector<std::string>& lines) {
     run.send(lines[k] + "\r");
   }
   run.send("\r");
-  return run.wait_for_text(static_cast<int>(lines.size()) + 8, "[Esc] to Abort");
+  if (!run.wait_for_text(static_cast<int>(lines.size()) + 8, "[Esc] to Abort")) return false;
+  run.settle();  // the whole screen is compared
+  return true;
 }
 
 // Enter on the bar's first entry, node 1; the node file's message lines.

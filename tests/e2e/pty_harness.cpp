@@ -233,6 +233,11 @@ bool PtyRun::wait_for_text(int row, std::string_view text, std::chrono::millisec
       timeout);
 }
 
+void PtyRun::settle(std::chrono::milliseconds quiet) {
+  while (pump(quiet)) {
+  }
+}
+
 void PtyRun::reap(bool block) {
   int raw = 0;
   pid_t done;

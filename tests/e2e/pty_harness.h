@@ -105,6 +105,10 @@ class PtyRun {
                   std::chrono::milliseconds timeout = 5s);
   // Row `row` contains `text` (UTF-8).
   bool wait_for_text(int row, std::string_view text, std::chrono::milliseconds timeout = 5s);
+  // Reads until the program has written nothing for `quiet`: a frame can
+  // reach the emulator in pieces, so a test that looks at the whole screen
+  // after one row showed up waits for the rest here.
+  void settle(std::chrono::milliseconds quiet = 100ms);
 
   // Waits for the child to end and reads everything it wrote; nothing when
   // it is still running after the timeout.

@@ -115,6 +115,7 @@ bool is_raw(const termios& modes) { return (modes.c_lflag & (ICANON | ECHO | ISI
 // Stops the job with `stop_signal`, checks what the shell found, types fg,
 // and waits until the whole screen is the program's again, cursor and all.
 void stop_and_continue(PtyRun& run, int stop_signal, std::string_view modes_found) {
+  run.settle();  // the whole screen, to compare the redraw with
   auto before = rows_of(run.screen());
   auto cursor = run.screen().cursor();
   run.signal_foreground(stop_signal);
