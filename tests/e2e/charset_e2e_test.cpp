@@ -130,11 +130,15 @@ TEST(CharsetE2e, CodePage437TerminalsShowThePcsOwnBytes) {
         {.directory = dir.path(), .term = c.term, .environment = c.environment, .shows = "IBM437"});
     ASSERT_TRUE(type_message(run, {"\x82\x9C\x81 \xB0\xCE"}));
     EXPECT_EQ(screen_text(run.screen()), want_text);
+    // What shows: a blank's foreground does not, and depends on the pen
+    // that happened to erase it.
     for (int i = 0; c.same_colours && i < 25 * 80; ++i) {
       auto got = run.screen().cell(i / 80 + 1, i % 80 + 1);
       auto expected = want_cells[static_cast<std::size_t>(i)];
-      ASSERT_TRUE(got.fg == expected.fg && got.bg == expected.bg && got.blink == expected.blink)
-          << "row " << i / 80 + 1 << " column " << i % 80 + 1;
+      bool blank = expected.glyph == U' ';
+      bool same = got.bg == expected.bg &&
+                  (blank || (got.fg == expected.fg && got.blink == expected.blink));
+      ASSERT_TRUE(same) << "row " << i / 80 + 1 << " column " << i % 80 + 1;
     }
     EXPECT_NE(run.output().find("\xC9\xCD\xCD"), std::string::npos) << "the box's own bytes";
     EXPECT_EQ(run.output().find("\xE2\x95"), std::string::npos) << "UTF-8 sent";
