@@ -108,8 +108,8 @@ class DeadlineTimer {
     event.sigev_signo = deadline_signal();
     armed_ = timer_create(CLOCK_MONOTONIC, &event, &id_) == 0;
     if (!armed_) return;
-    itimerspec spec{timespec_of(kLateWake), timespec_of(std::max(limit, Clock::duration(1)))};
-    if (timer_settime(id_, 0, &spec, nullptr) != 0) {
+    itimerspec schedule{timespec_of(kLateWake), timespec_of(std::max(limit, Clock::duration(1)))};
+    if (timer_settime(id_, 0, &schedule, nullptr) != 0) {
       timer_delete(id_);
       armed_ = false;
     }
