@@ -10,6 +10,7 @@
 #include "console/console.h"
 #include "console/errors.h"
 #include "console/host_errors.h"
+#include "console/host_file_names.h"
 #include "console/program_end.h"
 
 namespace vorna::console {
@@ -24,11 +25,6 @@ constexpr char kCtrlZ = 0x1A;
 // Opening gives up after this many rounds of finding the name moved,
 // removed or replaced while we looked, opened or waited for the lock.
 constexpr int kOpenAttempts = 5;
-
-// The path as a sysop would type it.
-std::string shown_path(const std::string& host_path) {
-  return host_path.starts_with("./") ? host_path.substr(2) : host_path;
-}
 
 // --- The file and its name ---------------------------------------------
 
@@ -159,7 +155,7 @@ HostStatus find_append_position_again(Console& console, TextChannel& channel) {
 
 std::string put_back_note(const TextChannel& channel, std::int64_t from, std::int64_t bytes,
                           std::string_view why) {
-  return shown_path(channel.origin.host_path) + " could not be put back after the failure (" +
+  return shown_host_path(channel.origin.host_path) + " could not be put back after the failure (" +
          std::string(why) + "): it still holds " + std::to_string(bytes) +
          " bytes of the unsent message from byte " + std::to_string(from);
 }
@@ -197,7 +193,7 @@ bool take_out_message(Console& console, const TextChannel& channel, std::size_t 
   if (end > before && files.truncate(channel.handle, before) != HostStatus::ok)
     return note(std::int64_t(stored), "its length could not be set back");
   if (files.sync(channel.handle) != HostStatus::ok) {
-    console.after_notes.push_back(shown_path(origin.host_path) +
+    console.after_notes.push_back(shown_host_path(origin.host_path) +
                                   " was put back after the failure but could not be committed to "
                                   "disk: a system crash may still leave " +
                                   std::to_string(stored) +
@@ -218,7 +214,7 @@ void remove_if_made(Console& console, const TextChannel& channel) {
   if (!origin.created || files.size(channel.handle, now) != HostStatus::ok || now != 0) return;
   if (files.identify_path(origin.host_path, named) == HostStatus::ok &&
       named.same_file(origin.identity) && files.remove(origin.host_path) != HostStatus::ok)
-    console.after_notes.push_back(shown_path(origin.host_path) +
+    console.after_notes.push_back(shown_host_path(origin.host_path) +
                                   " was made for the unsent message and is left behind, empty");
 }
 
@@ -262,7 +258,7 @@ void abandon_after(Console& console, TextChannel& channel, std::size_t stored) {
 void note_committed(Console& console, const TextChannel& channel) {
   try {
     console.after_notes.push_back(
-        shown_path(channel.origin.host_path) +
+        shown_host_path(channel.origin.host_path) +
         " holds the whole message, committed to disk; only closing the file failed after that, "
         "so it was sent and must not be sent again");
   } catch (const std::bad_alloc&) {

@@ -10,11 +10,6 @@ namespace {
 
 using platform::HostStatus;
 
-// "./NODES/NODE1.RA" as a sysop would type it.
-std::string without_dot_slash(const std::string& path) {
-  return path.starts_with("./") ? path.substr(2) : path;
-}
-
 std::string joined(std::string path, const std::vector<std::string>& parts, std::size_t from) {
   for (std::size_t i = from; i < parts.size(); ++i) {
     if (!path.ends_with('/')) path += '/';
@@ -25,6 +20,10 @@ std::string joined(std::string path, const std::vector<std::string>& parts, std:
 
 }  // namespace
 
+std::string shown_host_path(const std::string& host_path) {
+  return host_path.starts_with("./") ? host_path.substr(2) : host_path;
+}
+
 std::string host_file_name(Console& console, std::string_view dos_name) {
   auto& files = console.host.files;
   DosName resolved;
@@ -33,13 +32,13 @@ std::string host_file_name(Console& console, std::string_view dos_name) {
   if (resolved.parts.empty()) return "/";
   std::string path;
   HostStatus status = files.locate(resolved.parts, path);
-  if (status == HostStatus::ok || status == HostStatus::not_found) return without_dot_slash(path);
+  if (status == HostStatus::ok || status == HostStatus::not_found) return shown_host_path(path);
   // The longest leading part that is there, then the rest as given.
   for (std::size_t found = resolved.parts.size() - 1; found > 0; --found) {
     std::vector<std::string> leading(resolved.parts.begin(),
                                      resolved.parts.begin() + std::ptrdiff_t(found));
     if (files.locate(leading, path) == HostStatus::ok)
-      return without_dot_slash(joined(path, resolved.parts, found));
+      return shown_host_path(joined(path, resolved.parts, found));
   }
   return joined("/", resolved.parts, 0);
 }

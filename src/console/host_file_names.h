@@ -15,6 +15,10 @@ struct Console;
 // DOS rules refuse is given back unchanged.
 std::string host_file_name(Console& console, std::string_view dos_name);
 
+// A path the host gave, as a sysop would type it: "NODES/NODE1.RA" for
+// "./NODES/NODE1.RA".
+std::string shown_host_path(const std::string& host_path);
+
 // The working directory as the host spells it, "/bbs".
 std::string host_working_directory(const Console& console);
 
