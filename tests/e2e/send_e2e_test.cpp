@@ -34,6 +34,7 @@ struct Launch {
   std::vector<std::string> environment = {"LANG=C.UTF-8"};
   std::vector<std::string> wrapper = {};  // a program vorna runs under
   bool as_nobody = false;
+  std::string binary = VORNA_BINARY;  // nobody may not reach the build tree (a root's 0700 home)
 };
 
 struct Outcome {
@@ -48,7 +49,7 @@ struct Outcome {
   if (launch.as_nobody && (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0))
     _exit(126);
   std::vector<std::string> words = launch.wrapper;
-  words.emplace_back(VORNA_BINARY);
+  words.emplace_back(launch.binary);
   words.insert(words.end(), launch.arguments.begin(), launch.arguments.end());
   std::vector<std::string> environment{"PATH=/usr/bin:/bin"};
   environment.insert(environment.end(), launch.environment.begin(), launch.environment.end());
@@ -448,8 +449,16 @@ TEST(SendE2e, HostRefusalsGiveTheirStatusAndPutTheFileBack) {
       held = open((dir / "NODES/NODE1.RA").c_str(), O_RDWR | O_CLOEXEC);
       ASSERT_EQ(flock(held, LOCK_EX), 0);
     }
+    // nobody runs a copy in a directory open to all.
+    TempDir bin;
+    Launch launch = c.launch;
+    if (launch.as_nobody) {
+      open_to_all(bin);
+      launch.binary = bin / "vorna";
+      std::filesystem::copy_file(VORNA_BINARY, launch.binary);
+    }
     const auto start = std::chrono::steady_clock::now();
-    Outcome outcome = run_vorna(dir.path(), c.launch);
+    Outcome outcome = run_vorna(dir.path(), launch);
     const auto took = std::chrono::steady_clock::now() - start;
     if (held >= 0) {
       close(held);
