@@ -102,7 +102,7 @@ bool enter_directory(const std::string& directory) {
 }
 
 // --send: no screen, no terminal, nothing on standard output.
-int send_from_script(const CommandLine& command) {
+int run_scripted_send(const CommandLine& command) {
   std::string text;
   if (int status = read_message_source(command.message_file, text)) return status;
   platform::MemoryDisplay no_screen;
@@ -168,6 +168,6 @@ int main(int argc, char** argv) {
   // or a file is touched.
   if (auto status = answer_command_line(command, stdout)) return *status;
   if (command.directory && !enter_directory(*command.directory)) return flow::kExitNoInput;
-  if (command.action == Action::send) return send_from_script(command);
+  if (command.action == Action::send) return run_scripted_send(command);
   return run_screen_program();
 }

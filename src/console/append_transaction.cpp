@@ -229,7 +229,7 @@ void put_back(Console& console, const TextChannel& channel, std::size_t stored) 
 // kernel finds it at the write, so nothing a program without the lock
 // appended meanwhile is overwritten and an emptied file gets no hole. Over
 // a Ctrl-Z it goes where the check just before found the mark.
-HostStatus write_message(Console& console, TextChannel& channel, std::size_t& stored) {
+HostStatus write_waiting_bytes(Console& console, TextChannel& channel, std::size_t& stored) {
   auto& files = console.host.files;
   AppendOrigin& origin = channel.origin;
   const std::string& lines = channel.waiting;
@@ -291,7 +291,7 @@ void commit_append(Console& console, TextChannel& channel, std::source_location 
   std::size_t stored = 0;
   HostStatus status;
   try {
-    status = write_message(console, channel, stored);
+    status = write_waiting_bytes(console, channel, stored);
     if (status == HostStatus::ok) status = files.sync(channel.handle);
   } catch (...) {
     // Whatever failed, the file must not keep a part of the message.

@@ -16,7 +16,7 @@ namespace {
 
 enum class Action { enter, up, down, last_entry, first_entry, abort, node_1, node_2, node_3 };
 
-struct KeyAction {
+struct MenuKey {
   int code;
   Action action;
 };
@@ -31,7 +31,7 @@ using console::kUpScan;
 // Tested in this order; a code not listed does nothing. A scan code here is
 // also the byte of a letter, and the other way round: Up is 'H', Down 'P',
 // End 'O', Home 'G', and PgDn is 'Q'.
-constexpr std::array<KeyAction, 11> kKeyActions{{
+constexpr std::array<MenuKey, 11> kMenuKeys{{
     {kEnterByte, Action::enter},
     {kUpScan, Action::up},
     {kDownScan, Action::down},
@@ -68,7 +68,7 @@ std::optional<int> act(const Bar& bar, int row, int code, const NodeSender& send
     if (entry != kAbortEntry) send_to_node(entry + 1);
     return std::nullopt;
   };
-  for (const auto& [listed, action] : kKeyActions) {
+  for (const auto& [listed, action] : kMenuKeys) {
     if (listed != code) continue;
     switch (action) {
       case Action::enter:

@@ -12,6 +12,24 @@ using platform::CellGrid;
 
 bool is_blank(std::uint8_t glyph) { return glyph == 0x20 || glyph == 0x00; }
 
+// What is wrong with one cell, or nothing; outside the PC's 80 x 25 the
+// terminal must show untouched blanks.
+const char* cell_fault(const TerminalEmulator& screen, const CellGrid& cells, int row, int column,
+                       bool sixteen) {
+  auto shown = screen.cell(row, column);
+  if (row > platform::kScreenRows || column > platform::kScreenColumns)
+    return shown.glyph != U' ' || shown.bg != -1 ? " outside the screen" : nullptr;
+  auto cell = cell_at(cells, row, column);
+  int fg = cell.attribute & 0x0F;
+  if (shown.glyph != shown_glyph(cell.glyph) || shown.bg_pc() != (cell.attribute >> 4 & 7))
+    return " glyph or background";
+  if (is_blank(cell.glyph)) return nullptr;
+  bool colour =
+      sixteen ? shown.fg_pc() == fg : shown.fg_pc() == (fg & 7) && shown.bold == (fg >= 8);
+  if (!colour || shown.blink != ((cell.attribute & 0x80) != 0)) return " foreground or blink";
+  return nullptr;
+}
+
 }  // namespace
 
 CellGrid blank_grid(std::uint8_t attribute) {
@@ -30,25 +48,11 @@ char32_t shown_glyph(std::uint8_t byte) { return byte == 0 ? U' ' : platform::cp
 
 testing::AssertionResult shows_exactly(const TerminalEmulator& screen, const CellGrid& cells,
                                        bool sixteen) {
-  for (int row = 1; row <= screen.rows(); ++row) {
-    for (int column = 1; column <= screen.columns(); ++column) {
-      auto shown = screen.cell(row, column);
-      auto where = std::to_string(row) + "," + std::to_string(column);
-      if (row > platform::kScreenRows || column > platform::kScreenColumns) {
-        if (shown.glyph != U' ' || shown.bg != -1) return testing::AssertionFailure() << where;
-        continue;
-      }
-      auto cell = cell_at(cells, row, column);
-      int fg = cell.attribute & 0x0F;
-      if (shown.glyph != shown_glyph(cell.glyph) || shown.bg_pc() != (cell.attribute >> 4 & 7))
-        return testing::AssertionFailure() << where << " glyph or background";
-      if (is_blank(cell.glyph)) continue;
-      bool colour =
-          sixteen ? shown.fg_pc() == fg : shown.fg_pc() == (fg & 7) && shown.bold == (fg >= 8);
-      if (!colour || shown.blink != ((cell.attribute & 0x80) != 0))
-        return testing::AssertionFailure() << where << " foreground or blink";
-    }
-  }
+  for (int row = 1; row <= screen.rows(); ++row)
+    for (int column = 1; column <= screen.columns(); ++column)
+      if (auto fault = cell_fault(screen, cells, row, column, sixteen))
+        return testing::AssertionFailure()
+               << std::to_string(row) << "," << std::to_string(column) << fault;
   return testing::AssertionSuccess();
 }
 

@@ -27,7 +27,7 @@ nodemsg::MessageLines lines_of(std::initializer_list<std::pair<int, std::string>
 }
 
 // Runs the writer to its end; the fatal-error report, if any, is in output.
-void write_message(FileScene& s, const nodemsg::Settings& settings,
+void write_to_node(FileScene& s, const nodemsg::Settings& settings,
                    const nodemsg::MessageLines& lines, int node) {
   s.t.run_to_end(
       [&](console::Console& c) { nodemsg::write_node_message(c, settings, lines, node); });
@@ -59,7 +59,7 @@ TEST(NodeMessage, IsTheFrameAndEveryLineLong) {
     FileScene s;
     ::mkdir((s.dir / "nodes").c_str(), 0777);
     if (!row.vorna_dat.empty()) write_file(s.dir / "VORNA.DAT", row.vorna_dat);
-    write_message(s, row.settings, row.lines, 1);
+    write_to_node(s, row.settings, row.lines, 1);
     EXPECT_EQ(read_file(s.dir / "nodes/NODE1.RA").size(), row.size);
   }
 }
@@ -151,7 +151,7 @@ TEST(NodeMessage, AppendsTheFramedMessage) {
     const std::string node_file = s.dir / ("nodes/NODE" + std::to_string(row.node) + ".RA");
     if (!row.vorna_dat.empty()) write_file(s.dir / "VORNA.DAT", row.vorna_dat);
     if (!row.before.empty()) write_file(node_file, row.before);
-    write_message(s, row.settings, row.lines, row.node);
+    write_to_node(s, row.settings, row.lines, row.node);
     EXPECT_EQ(read_file(node_file), row.after);
     EXPECT_TRUE(s.t.streams.output.empty()) << s.t.streams.output;
     EXPECT_TRUE(s.c.channels.open.empty());
@@ -162,7 +162,7 @@ TEST(NodeMessage, NoPauseMeansVornaDatIsNeverOpened) {
   for (const char* flag : {"", "n", "N"}) {
     FileScene s;
     ::mkdir((s.dir / "nodes").c_str(), 0777);
-    write_message(s, {"nodes", flag}, {}, 1);
+    write_to_node(s, {"nodes", flag}, {}, 1);
     EXPECT_EQ(s.host.calls(HostCall::open_read), 0) << flag;
     EXPECT_EQ(read_file(s.dir / "nodes/NODE1.RA"), node_message({}));
   }
@@ -239,7 +239,7 @@ TEST(NodeMessage, AFailureLeavesTheNodeFileAsItWas) {
     row.arrange(s);
     // Long enough for a full block to reach the file before the rest.
     const auto lines = lines_of({{1, "Hello"}, {2, std::string(400, 'L')}});
-    write_message(s, {row.node_dir, row.pause_flag}, lines, 1);
+    write_to_node(s, {row.node_dir, row.pause_flag}, lines, 1);
     EXPECT_TRUE(s.t.streams.output.starts_with("\r\n" + row.report + " in line No line"))
         << s.t.streams.output;
     EXPECT_EQ(read_file(node_file) == before, row.note.empty());
@@ -253,7 +253,7 @@ TEST(NodeMessage, AFailureRemovesANodeFileItCreated) {
   FileScene s;
   ::mkdir((s.dir / "nodes").c_str(), 0777);
   s.host.fail(HostCall::append, HostStatus::device_error);
-  write_message(s, {"nodes", ""}, {}, 1);
+  write_to_node(s, {"nodes", ""}, {}, 1);
   EXPECT_TRUE(s.t.streams.output.starts_with("\r\nDevice I/O error"));
   EXPECT_FALSE(testing::file_exists(s.dir / "nodes/NODE1.RA"));
 }
@@ -274,7 +274,7 @@ TEST(NodeMessage, ADirectoryOfTheNodeFileNameIsRefused) {
   FileScene s;
   ::mkdir((s.dir / "nodes").c_str(), 0777);
   ::mkdir((s.dir / "nodes/NODE1.RA").c_str(), 0777);
-  write_message(s, {"nodes", ""}, {}, 1);
+  write_to_node(s, {"nodes", ""}, {}, 1);
   EXPECT_TRUE(s.t.streams.output.starts_with("\r\nPath/File access error in line"));
   EXPECT_TRUE(std::filesystem::is_directory(s.dir / "nodes/NODE1.RA"));
 }
@@ -286,7 +286,7 @@ TEST(NodeMessage, ACloseThatFailsAfterTheCommitIsASend) {
   ::mkdir((s.dir / "nodes").c_str(), 0777);
   s.host.fail(HostCall::close, HostStatus::device_error);
   const auto lines = lines_of({{1, "Hello"}});
-  write_message(s, {"nodes", ""}, lines, 1);
+  write_to_node(s, {"nodes", ""}, lines, 1);
   EXPECT_EQ(s.t.streams.output, "");
   EXPECT_EQ(read_file(s.dir / "nodes/NODE1.RA"), node_message({"Hello"}));
   EXPECT_EQ(s.c.after_notes,
