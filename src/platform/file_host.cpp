@@ -284,6 +284,36 @@ PosixFileHost::~PosixFileHost() {
   if (cwd_fd_ != AT_FDCWD) ::close(cwd_fd_);
 }
 
+namespace {
+
+// One part of a path resolved below `path`: as the sysop typed it, else as
+// it is spelled in the directory (DOS names know no case). On success `path`
+// names the part; a missing last part leaves its upper-case DOS name there.
+HostStatus resolve_part(int base, const std::string& part, bool last, std::string& path) {
+  std::string candidate = joined(path, part);
+  struct stat st {};
+  if (fstatat(base, candidate.c_str(), &st, 0) != 0) {
+    if (errno != ENOENT) {
+      path = candidate;
+      return status_of(errno);
+    }
+    auto found = find_without_case(base, path, part);
+    if (!found) {
+      if (!last) return HostStatus::no_directory;
+      path += "/";
+      for (char ch : part) path += ascii_upper(ch);
+      return HostStatus::not_found;
+    }
+    candidate = joined(path, *found);
+    if (fstatat(base, candidate.c_str(), &st, 0) != 0 && !last) return HostStatus::no_directory;
+  }
+  if (!last && !S_ISDIR(st.st_mode)) return HostStatus::no_directory;
+  path = std::move(candidate);
+  return HostStatus::ok;
+}
+
+}  // namespace
+
 HostStatus PosixFileHost::locate(const std::vector<std::string>& parts, std::string& path) {
   // Below the working directory the path starts there ("."), else at the root.
   std::size_t first = 0;
@@ -293,27 +323,8 @@ HostStatus PosixFileHost::locate(const std::vector<std::string>& parts, std::str
     path.assign(1, '.');
   }
   for (std::size_t i = first; i < parts.size(); ++i) {
-    const bool last = i + 1 == parts.size();
-    std::string candidate = joined(path, parts[i]);
-    struct stat st {};
-    if (fstatat(cwd_fd_, candidate.c_str(), &st, 0) != 0) {
-      if (errno != ENOENT) {
-        path = candidate;
-        return status_of(errno);
-      }
-      auto found = find_without_case(cwd_fd_, path, parts[i]);
-      if (!found) {
-        if (!last) return HostStatus::no_directory;
-        path += "/";
-        for (char ch : parts[i]) path += ascii_upper(ch);
-        return HostStatus::not_found;
-      }
-      candidate = joined(path, *found);
-      if (fstatat(cwd_fd_, candidate.c_str(), &st, 0) != 0 && !last)
-        return HostStatus::no_directory;
-    }
-    if (!last && !S_ISDIR(st.st_mode)) return HostStatus::no_directory;
-    path = std::move(candidate);
+    const HostStatus status = resolve_part(cwd_fd_, parts[i], i + 1 == parts.size(), path);
+    if (status != HostStatus::ok) return status;
   }
   if (path.empty()) path.push_back('/');
   return HostStatus::ok;
