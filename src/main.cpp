@@ -18,6 +18,7 @@
 #include "command_line.h"
 #include "console/console.h"
 #include "console/program_end.h"
+#include "console/text_screen.h"
 #include "flow/exit_status.h"
 #include "flow/run_program.h"
 #include "flow/scripted_send.h"

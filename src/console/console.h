@@ -8,11 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "console/key_reader.h"
-#include "console/standard_output.h"
-#include "console/text_channel.h"
+#include "console/key_reader_state.h"
+#include "console/standard_output_state.h"
 #include "console/text_channel_state.h"
-#include "console/text_screen.h"
 #include "console/text_screen_state.h"
 #include "platform/display.h"
 #include "platform/file_host.h"

@@ -7,6 +7,8 @@
 #include <optional>
 #include <string>
 
+#include "console/key_reader_state.h"
+
 namespace vorna::platform {
 struct PcKey;
 }
@@ -14,14 +16,6 @@ struct PcKey;
 namespace vorna::console {
 
 struct Console;
-
-enum class KeyKind : std::uint8_t { ordinary, extended, break_key };
-
-struct Key {
-  KeyKind kind = KeyKind::ordinary;
-  std::uint8_t code = 0;  // the byte of an ordinary key, the scan code of an extended one
-  friend bool operator==(const Key&, const Key&) = default;
-};
 
 // The codes of the keys the program names: the byte of an ordinary key, or
 // the scan code of an extended one.
@@ -31,11 +25,6 @@ inline constexpr std::uint8_t kHomeScan = 0x47;
 inline constexpr std::uint8_t kUpScan = 0x48;
 inline constexpr std::uint8_t kEndScan = 0x4F;
 inline constexpr std::uint8_t kDownScan = 0x50;
-
-struct KeyReader {
-  // A key that a check for a waiting key already took from the keyboard.
-  std::optional<Key> held;
-};
 
 // Sorts one pair; nothing for a key that is discarded. `enhanced_keyboard`:
 // the keys come from the keyboard, where 0xE0 and 0xF0 lead extended keys;

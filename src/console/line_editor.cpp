@@ -12,7 +12,7 @@
 #include "console/errors.h"
 #include "console/key_reader.h"
 #include "console/program_end.h"
-#include "console/standard_output.h"
+#include "console/standard_output_state.h"
 #include "console/text_screen.h"
 
 namespace vorna::console {

@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "console/console.h"
+#include "console/key_reader.h"
 #include "console/standard_output.h"
 #include "console/text_channel.h"
 #include "console/text_screen.h"

@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "console/append_transaction.h"
 #include "console/console.h"
 #include "console/dos_names.h"
 #include "console/errors.h"

@@ -6,10 +6,11 @@
 #pragma once
 
 #include <cstddef>
-#include <cstdint>
 #include <source_location>
 #include <string>
 #include <string_view>
+
+#include "console/input_look.h"
 
 namespace vorna::console {
 
@@ -18,30 +19,6 @@ struct Console;
 // A line read that has not ended within this many bytes is refused (Out of
 // string space), so no file or device can make a read go on for ever.
 inline constexpr std::size_t kLongestLine = std::size_t{64} * 1024;
-
-// Why an input file could not be opened or read, as a word for the user
-// can say it.
-enum class InputRefusal : std::uint8_t {
-  none,
-  not_found,
-  permission,
-  locked,
-  device_error,
-  no_handle,
-  directory,
-  other
-};
-
-// What the last open_input met, and what the reads on its channel have
-// seen so far: enough to tell the user why a file was refused without
-// opening or reading it again.
-struct InputLook {
-  int number = 0;
-  std::string found_name;  // the name the host found, as it spells it; empty when none
-  InputRefusal refusal = InputRefusal::none;
-  bool saw_cr = false;
-  bool saw_lf = false;
-};
 
 // Why the last open_append refused the file its name leads to, e.g. "a
 // symbolic link; vorna appends only to a plain file with one name, never

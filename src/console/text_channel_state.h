@@ -9,8 +9,8 @@
 #include <map>
 #include <string>
 
-#include "console/append_transaction.h"
-#include "console/text_channel.h"
+#include "console/append_origin.h"
+#include "console/input_look.h"
 #include "platform/file_host.h"
 
 namespace vorna::console {

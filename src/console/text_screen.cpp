@@ -9,7 +9,7 @@
 #include "console/colours.h"
 #include "console/console.h"
 #include "console/errors.h"
-#include "console/standard_output.h"
+#include "console/standard_output_state.h"
 
 namespace vorna::console {
 namespace {

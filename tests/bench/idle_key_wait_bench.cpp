@@ -15,6 +15,7 @@
 
 #include "console/console.h"
 #include "console/key_reader.h"
+#include "console/text_screen.h"
 #include "platform/memory_display.h"
 #include "platform/signals.h"
 #include "platform/terminal_key_source.h"

@@ -1,6 +1,7 @@
 #include "support/test_console.h"
 
 #include "console/program_end.h"
+#include "console/text_screen.h"
 
 namespace vorna::testing {
 

@@ -9,6 +9,7 @@
 
 #include "console/console.h"
 #include "console/program_end.h"
+#include "console/text_screen.h"
 #include "e2e/terminal_emulator.h"
 #include "menu/light_bar.h"
 #include "menu/menu_box.h"

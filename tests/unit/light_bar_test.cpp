@@ -8,6 +8,7 @@
 #include "console/console.h"
 #include "console/errors.h"
 #include "console/program_end.h"
+#include "console/text_screen.h"
 #include "menu/menu_box.h"
 #include "support/golden_screen.h"
 #include "support/menu_layouts.h"

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "console/console.h"
+#include "console/text_screen.h"
 #include "support/golden_screen.h"
 #include "support/test_console.h"
 #include "support/text.h"
