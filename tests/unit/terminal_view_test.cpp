@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -63,6 +64,11 @@ TEST(TerminalView, A24RowTerminalStartsOnRow2WhileRow25ShowsSomething) {
     int first_row;
   };
   const CursorView away{10, 5, CursorLook::underline};
+  const CursorView underline_25{25, 1, CursorLook::underline};
+  const CursorView block_25{25, 80, CursorLook::half_block};
+  const CursorView usual_25{25, 7, CursorLook::usual};
+  const CursorView hidden_25{25, 1, CursorLook::hidden};
+  const CursorView underline_24{24, 1, CursorLook::underline};
   for (const auto& c : {
            Case{"25 rows, row 25 used", {25, 80}, 1, 'x', away, 1},
            Case{"24 rows, row 25 blank", {24, 80}, 0, 0, away, 1},
@@ -70,11 +76,11 @@ TEST(TerminalView, A24RowTerminalStartsOnRow2WhileRow25ShowsSomething) {
            Case{"24 rows, 0xFF on row 25", {24, 80}, 40, 0xFF, away, 1},
            Case{"24 rows, a glyph in row 25's first column", {24, 80}, 1, '1', away, 2},
            Case{"24 rows, a glyph in row 25's last column", {24, 80}, 80, '3', away, 2},
-           Case{"24 rows, the underline cursor on row 25", {24, 80}, 0, 0, {25, 1, CursorLook::underline}, 2},
-           Case{"24 rows, the block cursor on row 25", {24, 80}, 0, 0, {25, 80, CursorLook::half_block}, 2},
-           Case{"24 rows, the usual cursor on row 25", {24, 80}, 0, 0, {25, 7, CursorLook::usual}, 2},
-           Case{"24 rows, a hidden cursor on row 25", {24, 80}, 0, 0, {25, 1, CursorLook::hidden}, 1},
-           Case{"24 rows, the cursor on row 24", {24, 80}, 0, 0, {24, 1, CursorLook::underline}, 1},
+           Case{"24 rows, the underline cursor on row 25", {24, 80}, 0, 0, underline_25, 2},
+           Case{"24 rows, the block cursor on row 25", {24, 80}, 0, 0, block_25, 2},
+           Case{"24 rows, the usual cursor on row 25", {24, 80}, 0, 0, usual_25, 2},
+           Case{"24 rows, a hidden cursor on row 25", {24, 80}, 0, 0, hidden_25, 1},
+           Case{"24 rows, the cursor on row 24", {24, 80}, 0, 0, underline_24, 1},
            Case{"30 rows, row 25 used", {30, 80}, 1, 'x', away, 1},
            Case{"24 rows too narrow, row 25 used", {24, 79}, 1, 'x', away, 1},
            Case{"23 rows, row 25 used", {23, 80}, 1, 'x', away, 1},
@@ -116,7 +122,7 @@ TEST(TerminalView, ShowsTheModelFromTheFirstRowAndTheSizeNeeded) {
            Case{{1, 1}, 1, true, 1, 1, " "},
        }) {
     SCOPED_TRACE(::testing::Message() << c.size.columns << " x " << c.size.rows << " from row "
-                                    << c.first_row << (c.notice ? "" : ", no notice"));
+                                      << c.first_row << (c.notice ? "" : ", no notice"));
     CellGrid view = compose_view(c.size, cells, c.first_row, c.notice);
     int notice_width = std::min(c.size.columns, kScreenColumns);
     std::string notice = c.notice_text;
@@ -125,7 +131,8 @@ TEST(TerminalView, ShowsTheModelFromTheFirstRowAndTheSizeNeeded) {
       for (int column = 1; column <= kScreenColumns; ++column) {
         Cell expected{};
         if (row == c.notice_row && column <= notice_width)
-          expected = {static_cast<std::uint8_t>(notice[static_cast<std::size_t>(column - 1)]), 0x70};
+          expected = {static_cast<std::uint8_t>(notice[static_cast<std::size_t>(column - 1)]),
+                      0x70};
         else if (row <= c.shown_rows)
           expected = cell_at(cells, row + c.first_row - 1, column);
         ASSERT_EQ(cell_at(view, row, column), expected) << "row " << row << ", column " << column;
