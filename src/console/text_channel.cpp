@@ -251,7 +251,7 @@ void close_all_channels(Console& console, std::source_location where) {
       if (!first) first = error;
     }
   }
-  if (first) throw *first;
+  if (first) throw ProgramError{first->number, first->where, first->cause};
 }
 
 void abandon_channel(Console& console, int number) {
