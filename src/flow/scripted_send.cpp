@@ -34,11 +34,23 @@ constexpr std::array<std::pair<HostCause, int>, 10> kStatusOfCause{{
     {HostCause::too_many_open, kExitOsError},
 }};
 
-// Errors of the program's own rules, which the host did not give; a number
-// not listed is an I/O error.
-constexpr std::array<std::pair<int, int>, 4> kStatusOfError{{
+// By number where the host gave no cause: the program's own rules (a bad
+// name, a drive other than C:, VORNA.DAT empty), and any error raised
+// without one. A number not listed is an I/O error.
+constexpr std::array<std::pair<int, int>, 14> kStatusOfError{{
+    {kPathNotFound, kExitCannotCreate},
+    {kTooManyFiles, kExitCannotCreate},
     {kBadFileName, kExitCannotCreate},
-    {kDeviceUnavailable, kExitCannotCreate},  // a drive other than C:
+    {kDeviceUnavailable, kExitCannotCreate},
+    {kDiskFull, kExitIoError},
+    {kDeviceIoError, kExitIoError},
+    {kDeviceTimeout, kExitIoError},
+    {kDeviceFault, kExitIoError},
+    {kDiskNotReady, kExitIoError},
+    {kDiskMediaError, kExitIoError},
+    // A sharing or lock violation: another program held the file past the wait.
+    {kPermissionDenied, kExitTempFail},
+    {kPathFileAccessError, kExitNoPermission},
     // VORNA.DAT, which vorna.cfg asks for, missing or empty.
     {kFileNotFound, kExitConfig},
     {kInputPastEnd, kExitConfig},

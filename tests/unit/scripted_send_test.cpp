@@ -66,5 +66,14 @@ TEST_F(ScriptedSendTest, EachHostCauseGivesItsStatusAndWords) {
   }
 }
 
+// Where the host gave no cause, the program's own rules decide by number.
+TEST_F(ScriptedSendTest, AnErrorOfTheProgramsOwnRulesGivesItsNumbersStatus) {
+  dir.write("vorna.cfg", "E:\\NODES\r\nN\r\n");
+  EXPECT_EQ(send_from_script(c, {{1}, "-", "Hello\n"}), 73);
+  EXPECT_EQ(c.after_notes,
+            std::vector<std::string>{
+                "E:\\NODES\\NODE1.RA: Device unavailable; the message was not sent"});
+}
+
 }  // namespace
 }  // namespace vorna::flow
