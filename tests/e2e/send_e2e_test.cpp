@@ -446,9 +446,8 @@ TEST(SendE2e, HostRefusalsGiveTheirStatusAndPutTheFileBack) {
     int status;
     std::string err;
   } cases[] = {
-      // Only root can become nobody; nobody else can write a read-only file.
       {"no permission",
-       root,
+       true,
        nullptr,
        {.arguments = {"-s", "1,3"}, .input = "Hello\n", .as_nobody = true},
        false,
@@ -457,6 +456,7 @@ TEST(SendE2e, HostRefusalsGiveTheirStatusAndPutTheFileBack) {
        "message was not sent\n"
        "vorna: NODES/NODE3.RA: Path/File access error (no permission, or not a plain file); the "
        "message was not sent\n"},
+      // Root writes a read-only file all the same.
       {"a read-only node file",
        !root,
        [](const TempDir& d) {
@@ -493,9 +493,10 @@ TEST(SendE2e, HostRefusalsGiveTheirStatusAndPutTheFileBack) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.label);
-    if (!c.runs) continue;
+    if (c.launch.as_nobody && geteuid() != 0) continue;  // only root can become nobody
     TempDir dir;
     configure(dir);
+    if (!c.runs) continue;
     open_to_all(dir);
     dir.write("NODES/NODE1.RA", old);
     dir.write("NODES/NODE3.RA", old);
