@@ -16,7 +16,7 @@ BENCH_LINK_RUNS ?= 3
 BENCH_BUILD ?= build-bench
 
 BUILD_PACKAGES := cmake g++ make pkgconf libncurses-dev ncurses-base ncurses-term
-TEST_PACKAGES  := libgtest-dev libvterm-dev locales strace bash-completion
+TEST_PACKAGES  := libgtest-dev libvterm-dev locales strace
 DEB_PACKAGES   := build-essential debhelper dpkg-dev
 DIST_PACKAGES  := git
 BENCH_PACKAGES := python3 dialog whiptail strace gcc binutils
@@ -46,6 +46,8 @@ run: build
 
 # The node file tests slow down and fail the program's system calls with strace.
 TEST_PACKAGES += strace
+# The completion's test runs it through bash-completion.
+TEST_PACKAGES += bash-completion
 
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
