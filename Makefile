@@ -46,6 +46,8 @@ run: build
 
 # The node file tests slow down and fail the program's system calls with strace.
 TEST_PACKAGES += strace
+# The completion's test runs it through bash-completion.
+TEST_PACKAGES += bash-completion
 
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)

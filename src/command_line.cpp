@@ -1,7 +1,10 @@
 #include "command_line.h"
 
+#include <getopt.h>
+
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <string_view>
@@ -29,7 +32,8 @@ constexpr std::string_view kUsage =
     "\n"
     "  -s, --send=NODES     send the message in FILE (standard input when FILE\n"
     "                       is absent or -) to NODES: 1, 2 or 3, a list such as\n"
-    "                       1,3, or all; nothing is drawn and no terminal is used\n"
+    "                       1,3 or '1, 3', or all; nothing is drawn and no\n"
+    "                       terminal is used\n"
     "  -C, --directory=DIR  work as if started in DIR (FILE too is found there)\n"
     "  -h, --help           show this text and exit\n"
     "  -V, --version        show the version and exit\n"
@@ -39,12 +43,19 @@ constexpr std::string_view kUsage =
     "--send: keys piped to the screen program are placed in the line 16 bytes\n"
     "at a time, and a batch that would pass 255 bytes is dropped whole.\n"
     "\n"
-    "Exit status: the screen program ends with 0 however it ends. --send: 0 when\n"
-    "every node has the message; 65 the message refused, 66 FILE cannot be read,\n"
-    "73 a node file cannot be created, 74 an I/O error or a full disk, 75 a node\n"
-    "file locked by another program, 77 permission refused, 78 vorna.cfg missing\n"
-    "or refused. Either way: 64 a usage error, 66 DIR cannot be entered.\n"
+    "Exit status: the screen program ends with 0 however the run ends (sent,\n"
+    "aborted, an error shown, a break, SIGTERM), but 1 when keys would be typed at\n"
+    "a terminal that cannot place the cursor (TERM=dumb); a crash signal kills it.\n"
+    "--send: 0 when every node has the message; 65 the message refused, 66 FILE\n"
+    "cannot be read, 71 too many open files, 73 a node file cannot be created or\n"
+    "written there (a missing directory, a read-only file system), 74 an I/O\n"
+    "error or a full disk, 75 a node file locked by another program (the one\n"
+    "status worth a retry), 77 permission refused, 78 vorna.cfg missing or\n"
+    "refused; ended by a signal, 128 + its number (143 for SIGTERM). Either way:\n"
+    "1 --help or --version cannot be written, 64 a usage error, 66 DIR cannot be\n"
+    "entered.\n"
     "\n"
+    "Long options may be shortened (--vers, --sen 1); short ones bundled (-hV).\n"
     "Arguments that are not options are ignored. The manual: man vorna\n";
 
 constexpr std::string_view kShortUsage =
@@ -53,31 +64,24 @@ constexpr std::string_view kShortUsage =
 
 constexpr std::string_view kVersion = "vorna " VORNA_VERSION "\n";
 
-// The options that take a value, by their long and short names.
-enum class Valued { send, directory };
+// Short option letters double as getopt_long's values for the long names.
+// The leading ':' has a missing value reported as ':', apart from an
+// unknown option ('?').
+constexpr const char* kShortOptions = ":s:C:hV";
 
-struct ValuedOption {
-  std::string_view long_name;
-  std::string_view short_name;
-  Valued option;
-};
-
-constexpr std::array<ValuedOption, 2> kValuedOptions{{
-    {"--send", "-s", Valued::send},
-    {"--directory", "-C", Valued::directory},
+constexpr std::array<option, 5> kLongOptions{{
+    {"send", required_argument, nullptr, 's'},
+    {"directory", required_argument, nullptr, 'C'},
+    {"help", no_argument, nullptr, 'h'},
+    {"version", no_argument, nullptr, 'V'},
+    {nullptr, 0, nullptr, 0},
 }};
 
-struct FlagOption {
-  std::string_view name;
-  Action action;
-};
-
-constexpr std::array<FlagOption, 4> kFlagOptions{{
-    {"--help", Action::help},
-    {"-h", Action::help},
-    {"--version", Action::version},
-    {"-V", Action::version},
-}};
+std::string long_name_of(int letter) {
+  for (const auto& known : kLongOptions)
+    if (known.name != nullptr && known.val == letter) return std::string("--") + known.name;
+  return {};
+}
 
 CommandLine usage_error(std::string error) {
   CommandLine command;
@@ -86,13 +90,28 @@ CommandLine usage_error(std::string error) {
   return command;
 }
 
-// "1", "1,3", "all": the nodes in the order named, each once.
+bool is_blank(char c) { return c == ' ' || c == '\t'; }
+
+std::string_view trimmed(std::string_view text) {
+  while (!text.empty() && is_blank(text.front())) text.remove_prefix(1);
+  while (!text.empty() && is_blank(text.back())) text.remove_suffix(1);
+  return text;
+}
+
+bool names_all(std::string_view text) {
+  return text.size() == 3 && std::equal(text.begin(), text.end(), "all", [](char a, char b) {
+           return std::tolower(static_cast<unsigned char>(a)) == b;
+         });
+}
+
+// "1", "1,3", "1, 3", "all" in any case: the nodes in the order named, each
+// once.
 std::optional<std::vector<int>> parse_nodes(std::string_view text) {
-  if (text == "all") return std::vector<int>{1, 2, 3};
+  if (names_all(trimmed(text))) return std::vector<int>{1, 2, 3};
   std::vector<int> nodes;
   while (true) {
     auto comma = text.find(',');
-    std::string_view item = text.substr(0, comma);
+    std::string_view item = trimmed(text.substr(0, comma));
     if (item.size() != 1 || item[0] < '1' || item[0] > '3') return std::nullopt;
     int node = item[0] - '0';
     if (std::find(nodes.begin(), nodes.end(), node) == nodes.end()) nodes.push_back(node);
@@ -101,71 +120,79 @@ std::optional<std::vector<int>> parse_nodes(std::string_view text) {
   }
 }
 
-// The arguments one at a time, options and their values in whatever order
-// they come, as getopt_long takes them.
+// getopt_long over a copy of argv, which it permutes: options and operands
+// in any order, abbreviations of the long names, bundled short options,
+// "--opt=value" and "--opt value", "--". getopt keeps its place in globals;
+// optind = 0 starts it afresh, so the parser can run any number of times
+// (on one thread). Its own messages are off: the texts are vorna's.
 class Parser {
  public:
-  Parser(int argc, const char* const* argv) : argv_(argv + 1, argv + std::max(argc, 1)) {}
+  Parser(int argc, const char* const* argv) {
+    for (int i = 0; i < argc; ++i) argv_.push_back(const_cast<char*>(argv[i]));  // NOLINT
+    if (argv_.empty()) argv_.push_back(const_cast<char*>("vorna"));              // NOLINT
+    argv_.push_back(nullptr);
+  }
 
   CommandLine parse() {
-    for (next_ = 0; next_ < argv_.size();) {
-      std::string_view argument = argv_[next_++];
-      if (options_ended_ || argument == "-" || !argument.starts_with('-')) {
-        operands_.emplace_back(argument);
-        continue;
+    const int argc = static_cast<int>(argv_.size()) - 1;
+    opterr = 0;
+    optind = 0;
+    while (true) {
+      int long_index = -1;
+      int letter = getopt_long(argc, argv_.data(), kShortOptions, kLongOptions.data(), &long_index);
+      if (letter == -1) break;
+      const bool spelled_long = long_index >= 0 || last_argument().starts_with("--");
+      switch (letter) {
+        case 'h':
+          return answered(Action::help);
+        case 'V':
+          return answered(Action::version);
+        case 's':
+        case 'C':
+          take_value(letter, spelled_long, optarg != nullptr ? optarg : "");
+          break;
+        case ':':
+          return usage_error("option '" + spelling(optopt, spelled_long) + "' needs a value");
+        default:
+          return usage_error(refused_option());
       }
-      if (argument == "--") {
-        options_ended_ = true;
-        continue;
-      }
-      if (auto answer = flag_action(argument)) {
-        command_.action = *answer;
-        return command_;
-      }
-      if (!take_valued(argument))
-        return usage_error("unknown option '" + std::string(argument) + "'");
       if (!error_.empty()) return usage_error(error_);
     }
+    for (int i = optind; i < argc; ++i) operands_.emplace_back(argv_[static_cast<std::size_t>(i)]);
     return finish();
   }
 
  private:
-  static std::optional<Action> flag_action(std::string_view argument) {
-    for (const auto& flag : kFlagOptions)
-      if (flag.name == argument) return flag.action;
-    return std::nullopt;
+  // The argument getopt_long took last; for a long option always the whole
+  // one, as it moves past it at once.
+  std::string_view last_argument() const {
+    return optind > 0 && optind <= static_cast<int>(argv_.size()) - 1
+               ? argv_[static_cast<std::size_t>(optind - 1)]
+               : "";
   }
 
-  // An option with its value: "--send=1", "--send 1", "-s1", "-s 1".
-  bool take_valued(std::string_view argument) {
-    for (const auto& option : kValuedOptions) {
-      std::optional<std::string_view> value;
-      std::string_view name = option.long_name;
-      if (argument == option.long_name || argument == option.short_name) {
-        name = argument;
-        if (next_ == argv_.size()) {
-          error_ = "option '" + std::string(name) + "' needs a value";
-          return true;
-        }
-        value = argv_[next_++];
-      } else if (argument.starts_with(std::string(option.long_name) + "=")) {
-        value = argument.substr(option.long_name.size() + 1);
-      } else if (argument.starts_with(option.short_name)) {
-        name = option.short_name;
-        value = argument.substr(option.short_name.size());
-      } else {
-        continue;
-      }
-      take_value(option.option, name, *value);
-      return true;
-    }
-    return false;
+  static std::string spelling(int letter, bool spelled_long) {
+    return spelled_long ? long_name_of(letter) : std::string{'-', static_cast<char>(letter)};
   }
 
-  void take_value(Valued option, std::string_view name, std::string_view value) {
-    if (option == Valued::directory) {
+  // What getopt_long refused: an unknown option, a long one ambiguous, or
+  // a value given to an option that takes none.
+  std::string refused_option() const {
+    if (optopt == 'h' || optopt == 'V')
+      return "option '" + long_name_of(optopt) + "' takes no value";
+    if (optopt != 0) return "unknown option '-" + std::string(1, static_cast<char>(optopt)) + "'";
+    return "unknown option '" + std::string(last_argument()) + "'";
+  }
+
+  CommandLine answered(Action action) {
+    command_.action = action;
+    return command_;
+  }
+
+  void take_value(int letter, bool spelled_long, std::string_view value) {
+    if (letter == 'C') {
       if (command_.directory) error_ = "option '-C' given twice";
-      if (value.empty()) error_ = "option '" + std::string(name) + "' needs a directory";
+      if (value.empty()) error_ = "option '" + spelling('C', spelled_long) + "' needs a directory";
       command_.directory = std::string(value);
       return;
     }
@@ -186,9 +213,7 @@ class Parser {
     return command_;
   }
 
-  std::vector<std::string_view> argv_;
-  std::size_t next_ = 0;
-  bool options_ended_ = false;
+  std::vector<char*> argv_;
   std::vector<std::string> operands_;
   CommandLine command_;
   std::string error_;

@@ -1,7 +1,8 @@
 // The command line: --help and --version, -C DIR, and --send NODES [FILE]
-// for scripts. With none of these the screen program runs, which reads no
-// arguments: words that are not options are ignored, as a BBS may pass its
-// own. An option vorna does not know is a usage error.
+// for scripts, in the forms GNU programs take. With none of these the
+// screen program runs, which reads no arguments: words that are not
+// options are ignored, as a BBS may pass its own. An option vorna does not
+// know is a usage error.
 #pragma once
 
 #include <cstdio>
@@ -21,6 +22,8 @@ struct CommandLine {
   std::string error;                     // usage_error: what was wrong
 };
 
+// As getopt_long reads it, on a copy: `argv` stays in its order. One
+// thread at a time, since getopt keeps its place in globals.
 CommandLine parse_command_line(int argc, const char* const* argv);
 
 // Answers --help and --version on `out`, a usage error on stderr; gives

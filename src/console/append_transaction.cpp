@@ -277,12 +277,12 @@ void begin_append(Console& console, const std::vector<std::string>& parts, TextC
   HostStatus status = opened.value_or(HostStatus::lock_violation);
   if (status == HostStatus::interrupted) end_program(console);
   console.channels.append_refusal = channel.origin.refusal;
-  if (status != HostStatus::ok) raise_error(append_open_error(status), where);
+  if (status != HostStatus::ok) raise_host_error(append_open_error(status), status, where);
 
   status = find_append_position(console, channel);
   if (status != HostStatus::ok) {
     abandon_append(console, channel);
-    raise_error(read_error(status), where);
+    raise_host_error(read_error(status), status, where);
   }
 }
 
@@ -300,7 +300,7 @@ void commit_append(Console& console, TextChannel& channel, std::source_location 
   }
   if (status != HostStatus::ok) {
     abandon_after(console, channel, stored);
-    raise_error(write_error(status), where);
+    raise_host_error(write_error(status), status, where);
   }
   if (files.close(channel.handle) != HostStatus::ok) note_committed(console, channel);
 }

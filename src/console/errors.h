@@ -3,6 +3,7 @@
 // runs the fatal-error report.
 #pragma once
 
+#include <cstdint>
 #include <source_location>
 #include <string>
 #include <string_view>
@@ -36,9 +37,27 @@ enum ErrorNumber : int {
   kPathNotFound = 76,
 };
 
+// What a file error stood for on the host, where the number alone does not
+// tell a Linux user or a script: 70 is a held lock and a read-only file
+// system alike. The PC screens show the number only.
+enum class HostCause : std::uint8_t {
+  unknown,  // not a host failure, or none of these
+  locked,   // another program held the file's lock past the wait
+  read_only,
+  no_directory,
+  no_permission,  // refused by permissions, or not a plain file
+  no_room,        // the directory has no room for a new entry
+  disk_full,      // no room for the data, a quota or the file size limit
+  device_error,
+  no_data,  // a device gave no data within the wait
+  name_too_long,
+  too_many_open,  // no free file descriptor, for vorna or for the system
+};
+
 struct ProgramError {
   int number;
   std::source_location where;  // the calling place of the failing operation
+  HostCause cause = HostCause::unknown;
 };
 
 // Thrown by end_program and the other endings once the program is over, from

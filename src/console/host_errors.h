@@ -3,9 +3,19 @@
 // them.
 #pragma once
 
+#include <source_location>
+
+#include "console/errors.h"
 #include "platform/file_host.h"
 
 namespace vorna::console {
+
+// The cause a Linux user is told, and that a script's status follows.
+HostCause cause_of(platform::HostStatus status);
+
+// Raises `number` with the host's cause beside it.
+[[noreturn]] void raise_host_error(int number, platform::HostStatus status,
+                                   std::source_location where);
 
 int input_open_error(platform::HostStatus status);
 int append_open_error(platform::HostStatus status);

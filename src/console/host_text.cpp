@@ -59,16 +59,21 @@ Taken take_character(std::string_view rest, const platform::Charset& charset,
 
 }  // namespace
 
-std::optional<TextFault> host_text_to_cp437(std::string_view line, std::size_t limit,
-                                            std::string& bytes, std::string_view codeset) {
-  const std::string name = codeset.empty() ? platform::locale_codeset() : std::string(codeset);
-  const platform::Charset charset = platform::Charset::for_codeset(name);
+HostText::HostText(std::string_view codeset)
+    : codeset_(codeset.empty() ? platform::locale_codeset() : std::string(codeset)),
+      charset_(
+          std::make_unique<const platform::Charset>(platform::Charset::for_codeset(codeset_))) {}
+
+HostText::~HostText() = default;
+
+std::optional<TextFault> HostText::to_cp437(std::string_view line, std::size_t limit,
+                                            std::string& bytes) const {
   bytes.clear();
   std::size_t column = 1;
   for (std::size_t at = 0; at < line.size(); ++column) {
     const auto lead = static_cast<std::uint8_t>(line[at]);
     Taken taken = lead < 0x80 ? take_ascii(lead, bytes.size())
-                              : take_character(line.substr(at), charset, name);
+                              : take_character(line.substr(at), *charset_, codeset_);
     if (taken.refused) return TextFault{column, std::move(*taken.refused)};
     if (bytes.size() + taken.bytes.size() > limit)
       return TextFault{column, "the line is longer than " + std::to_string(limit) + " characters"};

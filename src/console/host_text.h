@@ -4,9 +4,14 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+
+namespace vorna::platform {
+class Charset;
+}
 
 namespace vorna::console {
 
@@ -16,12 +21,27 @@ struct TextFault {
   std::string reason;
 };
 
-// The code page 437 bytes typing `line` would give: each character as its
-// byte, a tab as the spaces to the next tab stop of 8. A control
-// character, bytes that are no character of `codeset`, a character code
-// page 437 lacks and the first character past `limit` bytes give the fault
-// instead. `codeset` as the locale names it; empty for the locale's own.
-std::optional<TextFault> host_text_to_cp437(std::string_view line, std::size_t limit,
-                                            std::string& bytes, std::string_view codeset = {});
+// The host's character set, looked up (and its converter loaded) once for
+// all the lines of a text.
+class HostText {
+ public:
+  // `codeset` as the locale names it; empty for the locale's own.
+  explicit HostText(std::string_view codeset = {});
+  ~HostText();
+  HostText(const HostText&) = delete;
+  HostText& operator=(const HostText&) = delete;
+
+  // The code page 437 bytes typing `line` would give: each character as its
+  // byte, a tab as the spaces to the next tab stop of 8. A control
+  // character, bytes that are no character of the codeset, a character
+  // code page 437 lacks and the first character past `limit` bytes give
+  // the fault instead.
+  std::optional<TextFault> to_cp437(std::string_view line, std::size_t limit,
+                                    std::string& bytes) const;
+
+ private:
+  std::string codeset_;
+  std::unique_ptr<const platform::Charset> charset_;
+};
 
 }  // namespace vorna::console

@@ -101,7 +101,7 @@ void refill(Console& console, TextChannel& channel, std::source_location where) 
   if (status != HostStatus::ok) {
     if (console.channels.last_input.number == channel.number)
       console.channels.last_input.refusal = refusal_of(status);
-    raise_error(read_error(status), where);
+    raise_host_error(read_error(status), status, where);
   }
   channel.file_offset += std::int64_t(got);
   channel.count = got;
@@ -171,7 +171,7 @@ void open_input(Console& console, int number, std::string_view name, std::source
   if (status == HostStatus::ok) status = files.open_read(path, channel.handle);
   console.channels.last_input = {number, found ? last_part(path) : std::string(),
                                  refusal_of(status)};
-  if (status != HostStatus::ok) raise_error(input_open_error(status), where);
+  if (status != HostStatus::ok) raise_host_error(input_open_error(status), status, where);
   channel.number = number;
   channel.mode = ChannelMode::input;
   channel.name = std::move(resolved.full_name);
@@ -237,7 +237,7 @@ void close_channel(Console& console, int number, std::source_location where) {
     return;
   }
   HostStatus closed = console.host.files.close(channel.handle);
-  if (closed != HostStatus::ok) raise_error(read_error(closed), where);
+  if (closed != HostStatus::ok) raise_host_error(read_error(closed), closed, where);
 }
 
 void close_all_channels(Console& console, std::source_location where) {
@@ -252,7 +252,7 @@ void close_all_channels(Console& console, std::source_location where) {
       if (!first) first = error;
     }
   }
-  if (first) throw ProgramError{first->number, first->where};
+  if (first) throw ProgramError{first->number, first->where, first->cause};
 }
 
 void abandon_channel(Console& console, int number) {

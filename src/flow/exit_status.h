@@ -11,6 +11,7 @@ enum ExitStatus : int {
   kExitDataError = 65,  // the message refused
   kExitNoInput = 66,    // FILE or DIR cannot be read
   kExitSoftware = 70,   // an internal failure
+  kExitOsError = 71,    // the system ran short: too many open files
   kExitCannotCreate = 73,
   kExitIoError = 74,
   kExitTempFail = 75,  // a node file locked past the wait

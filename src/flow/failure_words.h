@@ -4,11 +4,13 @@
 
 #include <string>
 
+#include "console/errors.h"
+
 namespace vorna::flow {
 
-// "Disk full"; "Permission denied (another program holds the file's lock, or
-// the file system is read-only)". `why`, when given, is what the error
-// stood for this time and takes the place of the general meaning.
-std::string failure_words(int error_number, const std::string& why = {});
+// "Disk full"; "Permission denied (another program holds the file's lock)".
+// `why`, when given, is what the error stood for this time and takes the
+// place of the meaning of its cause or number.
+std::string failure_words(const console::ProgramError& error, const std::string& why = {});
 
 }  // namespace vorna::flow

@@ -32,6 +32,7 @@ std::optional<MessageRefusal> message_from_text(std::string_view text, nodemsg::
                                                 std::string_view codeset) {
   const auto found = split_lines(text);
   if (found.empty()) return refusal(0, 0, "the message is empty");
+  const console::HostText host_text(codeset);
   for (std::size_t i = 0; i < found.size(); ++i) {
     const std::size_t number = i + 1;
     if (number > nodemsg::kMessageSlots)
@@ -39,8 +40,8 @@ std::optional<MessageRefusal> message_from_text(std::string_view text, nodemsg::
     // On the screen an empty line ends the message, so none can be sent.
     if (found[i].empty())
       return refusal(number, 0, "the line is empty; an empty line ends a message");
-    auto fault = console::host_text_to_cp437(found[i], std::size_t{console::LineEditor::kMaxLength},
-                                             lines.slots[i], codeset);
+    auto fault =
+        host_text.to_cp437(found[i], std::size_t{console::LineEditor::kMaxLength}, lines.slots[i]);
     if (fault) return refusal(number, fault->column, std::move(fault->reason));
   }
   return std::nullopt;

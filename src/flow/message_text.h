@@ -21,7 +21,7 @@ struct MessageRefusal {
 
 // Lines end with LF or CR LF, and a last line needs no end; empty lines at
 // the end are none of the message. 1 to 10 lines, none empty, each at most
-// 255 bytes in code page 437 (`codeset` as in console::host_text_to_cp437).
+// 255 bytes in code page 437 (`codeset` as in console::HostText).
 std::optional<MessageRefusal> message_from_text(std::string_view text, nodemsg::MessageLines& lines,
                                                 std::string_view codeset = {});
 

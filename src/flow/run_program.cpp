@@ -40,7 +40,7 @@ std::string unsent_note(console::Console& console, const console::ProgramError& 
   if (failed_file.empty() && error.number == console::kInputPastEnd)
     return note + "standard input ended inside a message line";
   if (!failed_file.empty()) note += console::host_file_name(console, failed_file) + ": ";
-  return note + failure_words(error.number, console::append_refusal(console));
+  return note + failure_words(error, console::append_refusal(console));
 }
 
 }  // namespace

@@ -19,8 +19,24 @@ namespace {
 
 using namespace console;
 
-// By error number, so that it holds whichever code path raised it; a
-// number not listed is an I/O error.
+// By the host's cause where there is one: the PC number says a held lock
+// and a read-only file system alike, and only a lock is worth a retry.
+constexpr std::array<std::pair<HostCause, int>, 10> kStatusOfCause{{
+    {HostCause::locked, kExitTempFail},
+    {HostCause::read_only, kExitCannotCreate},
+    {HostCause::no_directory, kExitCannotCreate},
+    {HostCause::no_room, kExitCannotCreate},
+    {HostCause::name_too_long, kExitCannotCreate},
+    {HostCause::no_permission, kExitNoPermission},
+    {HostCause::disk_full, kExitIoError},
+    {HostCause::device_error, kExitIoError},
+    {HostCause::no_data, kExitIoError},
+    {HostCause::too_many_open, kExitOsError},
+}};
+
+// By number where the host gave no cause: the program's own rules (a bad
+// name, a drive other than C:, VORNA.DAT empty), and any error raised
+// without one. A number not listed is an I/O error.
 constexpr std::array<std::pair<int, int>, 14> kStatusOfError{{
     {kPathNotFound, kExitCannotCreate},
     {kTooManyFiles, kExitCannotCreate},
@@ -40,13 +56,27 @@ constexpr std::array<std::pair<int, int>, 14> kStatusOfError{{
     {kInputPastEnd, kExitConfig},
 }};
 
+// vorna.cfg unread: a configuration to fix, unless the host said why and
+// the why is not the file's.
+int settings_status(const Console& console) {
+  switch (last_input_look(console).refusal) {
+    case InputRefusal::locked:
+      return kExitTempFail;
+    case InputRefusal::no_handle:
+      return kExitOsError;
+    case InputRefusal::device_error:
+      return kExitIoError;
+    default:
+      return kExitConfig;
+  }
+}
+
 // "NODES/NODE2.RA: Disk full; the message was not sent", and for a failure
 // of VORNA.DAT the node file it was for.
 std::string failure_note(Console& console, const std::string& failed_file,
-                         const std::string& node_file, int error_number) {
+                         const std::string& node_file, const ProgramError& error) {
   std::string note = host_file_name(console, failed_file) + ": " +
-                     failure_words(error_number, append_refusal(console)) +
-                     "; the message was not sent";
+                     failure_words(error, append_refusal(console)) + "; the message was not sent";
   if (failed_file != node_file) note += " to " + host_file_name(console, node_file);
   return note;
 }
@@ -62,16 +92,18 @@ int send_to_node(Console& console, const nodemsg::Settings& settings,
     abandon_all_channels(console);
     const std::string node_file = nodemsg::node_file_name(settings, node);
     add_after_note(console, failure_note(console, failed_file.empty() ? node_file : failed_file,
-                                         node_file, error.number));
-    return exit_status_for_error(error.number);
+                                         node_file, error));
+    return exit_status_for_error(error);
   }
 }
 
 }  // namespace
 
-int exit_status_for_error(int number) {
-  for (const auto& [error, status] : kStatusOfError)
-    if (error == number) return status;
+int exit_status_for_error(const ProgramError& error) {
+  for (const auto& [cause, status] : kStatusOfCause)
+    if (cause == error.cause) return status;
+  for (const auto& [number, status] : kStatusOfError)
+    if (number == error.number) return status;
   return kExitIoError;
 }
 
@@ -82,8 +114,8 @@ int send_from_script(Console& console, const ScriptedSend& send) {
     return kExitDataError;
   }
   nodemsg::Settings settings;
-  if (!load_settings(console, settings)) return kExitConfig;  // its note says why
-  abandon_all_channels(console);                              // a vorna.cfg without data stays open
+  if (!load_settings(console, settings)) return settings_status(console);  // its note says why
+  abandon_all_channels(console);  // a vorna.cfg without data stays open
 
   int status = kExitOk;
   for (int node : send.nodes) {

@@ -9,7 +9,8 @@
 
 namespace vorna::console {
 struct Console;
-}
+struct ProgramError;
+}  // namespace vorna::console
 
 namespace vorna::flow {
 
@@ -24,7 +25,8 @@ struct ScriptedSend {
 // to the console's notes; gives the exit status (flow/exit_status.h).
 int send_from_script(console::Console& console, const ScriptedSend& send);
 
-// The exit status a failed send to a node gives for error `number`.
-int exit_status_for_error(int number);
+// The exit status a failed send to a node gives: by the host's cause
+// where the error has one, else by its number.
+int exit_status_for_error(const console::ProgramError& error);
 
 }  // namespace vorna::flow

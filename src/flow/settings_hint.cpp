@@ -20,7 +20,7 @@ constexpr std::array<std::pair<InputRefusal, std::string_view>, 4> kReasons{{
     {InputRefusal::permission, "permission denied"},
     {InputRefusal::locked, "another program holds a lock on it"},
     {InputRefusal::device_error, "an input/output error"},
-    {InputRefusal::no_handle, "no file descriptor is free"},
+    {InputRefusal::no_handle, "too many open files"},
 }};
 
 std::optional<std::string> cannot_read(const std::string& name, InputRefusal refusal) {

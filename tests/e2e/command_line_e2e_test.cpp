@@ -1,6 +1,7 @@
 // --help and --version: answered on standard output before the terminal or
 // any file is touched; an unknown option is a usage error, and words that
-// are not options leave the program as it was.
+// are not options leave the program as it was. Each form getopt_long takes
+// is in the parser's unit table; these rows are the binary's own answers.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -34,9 +35,8 @@ TEST(CommandLineE2e, AnswersHelpAndVersionOnStandardOutputAlone) {
     bool help;
   } cases[] = {
       {{"--help"}, true},
-      {{"-h"}, true},
-      {{"--version"}, false},
-      {{"-V"}, false},
+      {{"-hV"}, true},
+      {{"--vers"}, false},
       {{"extra", "-V", "--help"}, false},
   };
   for (const auto& c : cases) {
@@ -92,19 +92,10 @@ TEST(CommandLineE2e, AnUnknownOptionIsAUsageError) {
     const char* error;
   } cases[] = {
       {{"-v"}, "vorna: unknown option '-v'\n"},
-      {{"--HELP"}, "vorna: unknown option '--HELP'\n"},
-      {{"--help=all"}, "vorna: unknown option '--help=all'\n"},
-      {{"-hV"}, "vorna: unknown option '-hV'\n"},
       {{"word", "--verbose", "--help"}, "vorna: unknown option '--verbose'\n"},
-      {{"--send"}, "vorna: option '--send' needs a value\n"},
-      {{"-C"}, "vorna: option '-C' needs a value\n"},
-      {{"--directory="}, "vorna: option '--directory' needs a directory\n"},
+      {{"--se"}, "vorna: option '--send' needs a value\n"},
       {{"-s", "4"}, "vorna: '4' names no nodes: NODES is 1, 2 or 3, a list such as 1,3, or all\n"},
-      {{"--send=1,,3"},
-       "vorna: '1,,3' names no nodes: NODES is 1, 2 or 3, a list such as 1,3, or all\n"},
-      {{"--send=0"}, "vorna: '0' names no nodes: NODES is 1, 2 or 3, a list such as 1,3, or all\n"},
       {{"--send", "1", "a", "b"}, "vorna: --send takes one FILE; 'b' is one too many\n"},
-      {{"-s1", "-s2"}, "vorna: option '--send' given twice\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.arguments.front());

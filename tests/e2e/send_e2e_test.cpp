@@ -135,13 +135,13 @@ TEST(SendE2e, SendsTheMessageAndNothingElse) {
        {.arguments = {"--send=1"},
         .input = "caf\xC3\xA9\tok\n" + std::string(254, 'x') + "\xC3\xA9"},
        {{"NODES/NODE1.RA", node_message({"caf\x82    ok", std::string(254, 'x') + "\x82"})}}},
-      {"all, a list in any order",
+      {"all in any case, the option abbreviated",
        [](const TempDir&) {},
-       {.arguments = {"--send", "all"}, .input = "Hello\n"},
+       {.arguments = {"--sen", "ALL"}, .input = "Hello\n"},
        {{"NODES/NODE1.RA", hello}, {"NODES/NODE2.RA", hello}, {"NODES/NODE3.RA", hello}}},
-      {"a list, each node once",
+      {"a list in any order with spaces, each node once",
        [](const TempDir&) {},
-       {.arguments = {"-s", "3,1,3"}, .input = "Hello\n"},
+       {.arguments = {"-s", "3, 1 ,3"}, .input = "Hello\n"},
        {{"NODES/NODE1.RA", hello}, {"NODES/NODE3.RA", hello}}},
       {"the pause code, after an earlier message with its end mark",
        [](const TempDir& d) {
@@ -391,8 +391,33 @@ TEST(SendE2e, AFailedNodeGivesItsStatusAndTheOthersStillGetTheMessage) {
   }
 }
 
-// Refused by the host: a read-only node file for a user who may not write
-// it, a full disk, a lock another program holds past the wait.
+// The sanitizers open files of their own while the program runs (UBSan's
+// type checks read the memory map), so a descriptor limit meets them first.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+
+// The fewest open files with which a send to an existing node 1 still
+// succeeds: this binary's descriptors (a sanitizer may hold its own).
+int fewest_open_files_for_a_send() {
+  for (int limit = 4; limit < 64; ++limit) {
+    TempDir dir;
+    configure(dir);
+    dir.write("NODES/NODE1.RA", "earlier\r\n");
+    Outcome outcome =
+        run_vorna(dir.path(), {.arguments = {"-s", "1"},
+                               .input = "Hello\n",
+                               .wrapper = {"prlimit", "--nofile=" + std::to_string(limit)}});
+    if (outcome.status == 0) return limit;
+  }
+  return -1;
+}
+
+// Refused by the host: a read-only node file, a full disk, a lock another
+// program holds past the wait, no descriptor left. The status says whether
+// trying again can help: only for the lock (75).
 TEST(SendE2e, HostRefusalsGiveTheirStatusAndPutTheFileBack) {
   if (!have_strace()) GTEST_SKIP() << "needs strace";
   const std::string old = "earlier\r\n\x1A";
@@ -407,14 +432,23 @@ TEST(SendE2e, HostRefusalsGiveTheirStatusAndPutTheFileBack) {
                                          "trace=pwrite64",
                                          "-e",
                                          "inject=pwrite64:error=ENOSPC"};
+  // One descriptor short: vorna.cfg, the first file vorna opens, is refused.
+  const int open_files = kSanitized ? 64 : fewest_open_files_for_a_send();
+  ASSERT_GT(open_files, 0);
+  const std::vector<std::string> kFewFiles{"prlimit", "--nofile=" + std::to_string(open_files - 1)};
+  const bool root = geteuid() == 0;
   const struct {
     const char* label;
+    bool runs;
+    std::function<void(const TempDir&)> arrange;
     Launch launch;
     bool lock_held;
     int status;
     std::string err;
   } cases[] = {
       {"no permission",
+       true,
+       nullptr,
        {.arguments = {"-s", "1,3"}, .input = "Hello\n", .as_nobody = true},
        false,
        77,
@@ -422,26 +456,51 @@ TEST(SendE2e, HostRefusalsGiveTheirStatusAndPutTheFileBack) {
        "message was not sent\n"
        "vorna: NODES/NODE3.RA: Path/File access error (no permission, or not a plain file); the "
        "message was not sent\n"},
+      // Root writes a read-only file all the same.
+      {"a read-only node file",
+       !root,
+       [](const TempDir& d) {
+         std::filesystem::permissions(d.path() / "NODES/NODE1.RA",
+                                      std::filesystem::perms::owner_read);
+       },
+       {.arguments = {"-s", "1"}, .input = "Hello\n"},
+       false,
+       77,
+       "vorna: NODES/NODE1.RA: Path/File access error (no permission, or not a plain file); the "
+       "message was not sent\n"},
       {"a full disk",
+       true,
+       nullptr,
        {.arguments = {"-s", "1"}, .input = "Hello\n", .wrapper = kStrace},
        false,
        74,
        "vorna: NODES/NODE1.RA: Disk full; the message was not sent\n"},
       {"a lock held past the wait",
+       true,
+       nullptr,
        {.arguments = {"-s", "1,2"}, .input = "Hello\n"},
        true,
        75,
-       "vorna: NODES/NODE1.RA: Permission denied (another program holds the file's lock, or the "
-       "file system is read-only); the message was not sent\n"},
+       "vorna: NODES/NODE1.RA: Permission denied (another program holds the file's lock); the "
+       "message was not sent\n"},
+      {"too many open files",
+       !kSanitized,
+       nullptr,
+       {.arguments = {"-s", "1"}, .input = "Hello\n", .wrapper = kFewFiles},
+       false,
+       71,
+       "vorna: vorna.cfg cannot be read: too many open files\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.label);
     if (c.launch.as_nobody && geteuid() != 0) continue;  // only root can become nobody
     TempDir dir;
     configure(dir);
+    if (!c.runs) continue;
     open_to_all(dir);
     dir.write("NODES/NODE1.RA", old);
     dir.write("NODES/NODE3.RA", old);
+    if (c.arrange) c.arrange(dir);
     auto before = files_in(dir.path());
     // Another program's lock, held for longer than vorna waits for it.
     int held = -1;
@@ -470,6 +529,40 @@ TEST(SendE2e, HostRefusalsGiveTheirStatusAndPutTheFileBack) {
     auto expected = before;
     if (c.lock_held) expected["NODES/NODE2.RA"] = hello;
     EXPECT_EQ(files_in(dir.path()), expected);
+  }
+}
+
+// A node directory on a read-only file system: retrying will not help, so
+// not 75. The mount is made in a mount namespace of the run's own (as root,
+// or as a user where user namespaces are allowed).
+TEST(SendE2e, AReadOnlyFileSystemIsNoReasonToTryAgain) {
+  const std::vector<std::string> kReadOnlyNodes{
+      "unshare",
+      "--map-root-user",
+      "--mount",
+      "sh",
+      "-c",
+      "mount --bind NODES NODES && mount -o remount,bind,ro NODES && exec \"$0\" \"$@\""};
+  TempDir probe;
+  std::filesystem::create_directory(probe / "NODES");
+  Outcome mounted =
+      run_vorna(probe.path(), {.arguments = {"--version"}, .wrapper = kReadOnlyNodes});
+  if (mounted.status != 0)
+    GTEST_SKIP() << "no read-only bind mount can be made here: " << mounted.err;
+
+  for (bool existing : {true, false}) {
+    SCOPED_TRACE(existing ? "an existing node file" : "a node file to create");
+    TempDir dir;
+    configure(dir);
+    if (existing) dir.write("NODES/NODE1.RA", "earlier\r\n\x1A");
+    auto before = files_in(dir.path());
+    Outcome outcome = run_vorna(
+        dir.path(), {.arguments = {"-s", "1"}, .input = "Hello\n", .wrapper = kReadOnlyNodes});
+    EXPECT_EQ(outcome.status, 73);
+    EXPECT_EQ(outcome.err,
+              "vorna: NODES/NODE1.RA: Permission denied (the file system is read-only); the "
+              "message was not sent\n");
+    EXPECT_EQ(files_in(dir.path()), before);
   }
 }
 
