@@ -145,6 +145,7 @@ int run_screen_program() {
       session ? session->adopt_keys(open_terminal_keys(session.get(), streams, terminal, terminfo))
               : nullptr;
   platform::ByteKeySource stdin_keys(STDIN_FILENO);
+  if (session) stdin_keys.on_signals(session->signal_hooks());
   platform::KeySource& keyboard =
       terminal_keys ? static_cast<platform::KeySource&>(*terminal_keys) : stdin_keys;
   platform::PosixFileHost files;

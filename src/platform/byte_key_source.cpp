@@ -26,11 +26,11 @@ bool ByteKeySource::stop_requested() const { return stop_signal_received(); }
 
 std::optional<PcKey> ByteKeySource::take_key(std::chrono::milliseconds wait) {
   // A stop and continue: the display is set up and drawn again first.
-  if (handle_job_control()) return std::nullopt;
+  if (job_control()) return std::nullopt;
   if (take_break_signal()) return kBreakKey;
   if (waiting_.empty()) fill(wait);
   if (take_break_signal()) return kBreakKey;
-  if (handle_job_control()) return std::nullopt;
+  if (job_control()) return std::nullopt;
   if (waiting_.empty()) return std::nullopt;
   std::uint8_t byte = waiting_.front();
   waiting_.pop_front();

@@ -5,8 +5,10 @@
 #pragma once
 
 #include <deque>
+#include <utility>
 
 #include "platform/key_source.h"
+#include "platform/signals.h"
 
 namespace vorna::platform {
 
@@ -19,11 +21,16 @@ class ByteKeySource final : public KeySource {
   bool stop_requested() const override;
   void discard_waiting() override;
 
+  // Where a stop or a continue from the shell is handled.
+  void on_signals(SignalHooks hooks) { hooks_ = std::move(hooks); }
+
  private:
   // Reads what the descriptor has within `wait`; notes its end.
   void fill(std::chrono::milliseconds wait);
+  bool job_control() const { return hooks_.job_control && hooks_.job_control(); }
 
   int fd_;
+  SignalHooks hooks_;
   bool ended_ = false;
   std::deque<unsigned char> waiting_;
 };

@@ -62,6 +62,11 @@ class TerminalDisplay final : public Display {
   // changed it, keypad and Alt keys back. Runs once, never throws.
   void finish() noexcept;
 
+  // What the terminal shows can no longer be trusted (a resize, or the
+  // shell had it during a stop): the next present asks for its size and
+  // draws the whole screen.
+  void resized() { size_unknown_ = true; }
+
   // A reply the terminal sent among the keys: the answer to the cursor
   // style query gives the style the end puts back.
   void take_reply(std::string_view reply);
@@ -107,6 +112,7 @@ class TerminalDisplay final : public Display {
   std::optional<CellGrid> noticed_cells_;
   CursorView noticed_cursor_;
 
+  bool size_unknown_ = false;
   bool started_ = false;
   bool finished_ = false;
   bool dead_ = false;  // a write failed for good (hang-up): send nothing more

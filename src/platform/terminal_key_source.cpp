@@ -153,7 +153,7 @@ std::optional<PcKey> TerminalKeySource::take_key(milliseconds wait) {
 
 bool TerminalKeySource::job_control() {
   if (suspend_pending()) read_due_answers();
-  return handle_job_control();
+  return hooks_.job_control && hooks_.job_control();
 }
 
 void TerminalKeySource::read_due_answers() {

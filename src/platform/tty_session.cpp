@@ -22,6 +22,7 @@ int open_controlling_terminal() {
 }  // namespace
 
 std::unique_ptr<TtySession> TtySession::open(TtyKeys keys) {
+  install_handback();
   int fd = open_controlling_terminal();
   if (fd < 0) return nullptr;
   termios saved{};
@@ -90,8 +91,22 @@ void TtySession::count_typed_ahead() {
 
 TerminalKeySource* TtySession::adopt_keys(std::unique_ptr<TerminalKeySource> keys) {
   keys_ = std::move(keys);
-  if (keys_) keys_->typed_in_cooked_modes(typed_ahead_);
+  if (keys_) {
+    keys_->typed_in_cooked_modes(typed_ahead_);
+    keys_->on_signals(signal_hooks());
+  }
   return keys_.get();
+}
+
+SignalHooks TtySession::signal_hooks() {
+  return {.job_control = [this] { return job_control(); }};
+}
+
+bool TtySession::job_control() {
+  if (!handle_job_control()) return false;
+  // The shell had the terminal meanwhile: nothing it shows can be trusted.
+  if (display_) display_->resized();
+  return true;
 }
 
 // An answer still due when the program ends is read first, before the
