@@ -50,6 +50,8 @@ struct SignalHooks {
   // stops, takes it again. True when either was handled: the screen is to
   // be drawn again. The waits are where the terminal is idle.
   std::function<bool()> job_control;
+  // SIGWINCH arrived: what the terminal shows can no longer be trusted.
+  std::function<void()> resized;
 };
 
 }  // namespace vorna::platform
