@@ -59,6 +59,7 @@ class SendProcess {
       std::vector<std::string> words{VORNA_BINARY};
       words.insert(words.end(), run.arguments.begin(), run.arguments.end());
       std::vector<char*> argv;
+      argv.reserve(words.size() + 1);
       for (auto& word : words) argv.push_back(word.data());
       argv.push_back(nullptr);
       execv(argv[0], argv.data());
