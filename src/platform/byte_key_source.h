@@ -5,8 +5,10 @@
 #pragma once
 
 #include <deque>
+#include <utility>
 
 #include "platform/key_source.h"
+#include "platform/signals.h"
 
 namespace vorna::platform {
 
@@ -19,11 +21,18 @@ class ByteKeySource final : public KeySource {
   bool stop_requested() const override;
   void discard_waiting() override;
 
+  // Where a resize, and a stop or a continue from the shell, are handled.
+  void on_signals(SignalHooks hooks) { hooks_ = std::move(hooks); }
+
  private:
   // Reads what the descriptor has within `wait`; notes its end.
   void fill(std::chrono::milliseconds wait);
+  // Hands a resize, a stop or a continue on to the hooks; true when a stop
+  // or a continue was handled.
+  bool hand_on_signals() const;
 
   int fd_;
+  SignalHooks hooks_;
   bool ended_ = false;
   std::deque<unsigned char> waiting_;
 };

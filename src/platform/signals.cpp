@@ -2,22 +2,21 @@
 
 #include <fcntl.h>
 #include <poll.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <initializer_list>
-
-#include "platform/terminal_modes.h"
 
 namespace vorna::platform {
 namespace {
 
 // A signal handler can reach nothing but static storage.
 volatile std::sig_atomic_t g_break = 0;
-volatile std::sig_atomic_t g_stop = 0;
+volatile std::sig_atomic_t g_stop = 0;  // the ending signal's number
+volatile std::sig_atomic_t g_interrupt_ends = 0;
 volatile std::sig_atomic_t g_resize = 0;
 volatile std::sig_atomic_t g_suspend = 0;
 volatile std::sig_atomic_t g_continued = 0;
@@ -30,40 +29,15 @@ int g_wake_write = -1;
 // The signals that end the program in order at its next wait.
 constexpr int kEndingSignals[] = {SIGTERM, SIGHUP,  SIGQUIT,   SIGUSR1, SIGUSR2,
                                   SIGALRM, SIGXCPU, SIGVTALRM, SIGPROF};
-constexpr int kCrashSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
-
-// What the terminal is given back on a crash or a stop, and taken back with
-// after a continue: two copies of the armed steps, and which one holds. A
-// new arming fills the other copy and only then makes it the one that
-// holds, so a crash in between sees the old steps or the new, whole.
-struct Output {
-  char bytes[256] = {};
-  std::size_t length = 0;
-};
-struct ArmedStep {
-  int fd = -1;
-  bool sets_modes = false;
-  termios given_back{};
-  termios taken{};
-  Output reset;
-  Output resume;
-  long long answers_due_ns = 0;  // on the steady clock; 0: none due
-  bool puts_style_back = false;
-};
-struct ArmedSteps {
-  ArmedStep steps[kMaxHandbackSteps];
-  std::size_t count = 0;
-};
-ArmedSteps g_armed[2];
-volatile std::sig_atomic_t g_holding = 0;
-
-const ArmedSteps& armed() { return g_armed[g_holding]; }
 
 extern "C" void record_signal(int signal) {
   int saved_errno = errno;
   switch (signal) {
     case SIGINT:
-      g_break = 1;
+      if (g_interrupt_ends != 0)
+        g_stop = signal;
+      else
+        g_break = 1;
       break;
     case SIGWINCH:
       g_resize = 1;
@@ -75,7 +49,7 @@ extern "C" void record_signal(int signal) {
       g_continued = 1;
       break;
     default:
-      g_stop = 1;
+      g_stop = signal;
       break;
   }
   if (g_wake_write >= 0) {
@@ -85,122 +59,9 @@ extern "C" void record_signal(int signal) {
   errno = saved_errno;
 }
 
-// Async-signal-safe: write only.
-void write_all(int fd, const char* bytes, std::size_t length) {
-  while (length > 0) {
-    ssize_t n = write(fd, bytes, length);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return;
-    bytes += n;
-    length -= static_cast<std::size_t>(n);
-  }
-}
-
-void send(int fd, const Output& output) { write_all(fd, output.bytes, output.length); }
-
-long long steady_now_ns() {
-  timespec now{};
-  clock_gettime(CLOCK_MONOTONIC, &now);  // the steady clock's own
-  return static_cast<long long>(now.tv_sec) * 1000000000LL + now.tv_nsec;
-}
-
-// Finds the end of the device attributes' answer (ESC [ ? digits ; ... c)
-// in bytes that come piece by piece; the answer is the last to come.
-class AttributesEnd {
- public:
-  bool seen(char byte) {
-    switch (state_) {
-      case 0:
-        state_ = byte == '\033' ? 1 : 0;
-        break;
-      case 1:
-        state_ = byte == '[' ? 2 : (byte == '\033' ? 1 : 0);
-        break;
-      case 2:
-        state_ = byte == '?' ? 3 : (byte == '\033' ? 1 : 0);
-        break;
-      default:
-        if (byte == 'c') return true;
-        if ((byte < '0' || byte > '9') && byte != ';') state_ = byte == '\033' ? 1 : 0;
-        break;
-    }
-    return false;
-  }
-
- private:
-  int state_ = 0;
-};
-
-// The cursor style in a DECRQSS answer among `bytes` (ESC P 1 $ r Ps SP q),
-// sent as DECSCUSR.
-void send_reported_style(int fd, const char* bytes, std::size_t length) {
-  constexpr char kAnswer[] = "\033P1$r";
-  constexpr std::size_t kLead = sizeof kAnswer - 1;
-  for (std::size_t at = 0; at + kLead < length; ++at) {
-    if (!std::equal(kAnswer, kAnswer + kLead, bytes + at)) continue;
-    std::size_t digits = at + kLead;
-    std::size_t end = digits;
-    while (end < length && end - digits < 2 && bytes[end] >= '0' && bytes[end] <= '9') ++end;
-    if (end == digits || end + 1 >= length || bytes[end] != ' ' || bytes[end + 1] != 'q') return;
-    char style[8] = {'\033', '['};
-    std::size_t n = 2;
-    for (std::size_t i = digits; i < end; ++i) style[n++] = bytes[i];
-    style[n++] = ' ';
-    style[n++] = 'q';
-    write_all(fd, style, n);
-    return;
-  }
-}
-
-// Async-signal-safe: poll, read, write, clock_gettime. Reads the answers
-// still due until the last has come or `until_ns` passes; keys read with
-// them are dropped, as a crash drops all typed input.
-void read_answers_due(int fd, long long until_ns, bool puts_style_back) {
-  char kept[256];
-  std::size_t length = 0;
-  AttributesEnd end;
-  for (bool done = false; !done;) {
-    long long left = until_ns - steady_now_ns();
-    if (left <= 0) break;
-    pollfd ready{fd, POLLIN, 0};
-    int ready_count = poll(&ready, 1, static_cast<int>((left + 999999) / 1000000));
-    if (ready_count < 0 && errno == EINTR) continue;
-    if (ready_count <= 0) break;
-    char buffer[64];
-    ssize_t n = read(fd, buffer, sizeof buffer);
-    if (n <= 0) break;
-    for (ssize_t i = 0; i < n && !done; ++i) {
-      if (length < sizeof kept) kept[length++] = buffer[i];
-      done = end.seen(buffer[i]);
-    }
-  }
-  if (puts_style_back) send_reported_style(fd, kept, length);
-}
-
-// Async-signal-safe calls only: write, read, poll, clock_gettime, tcflush,
-// tcsetattr, raise.
-extern "C" void restore_and_reraise(int signal) {
-  int saved_errno = errno;
-  const ArmedSteps& steps = armed();
-  for (std::size_t i = steps.count; i-- > 0;) {
-    const ArmedStep& step = steps.steps[i];
-    send(step.fd, step.reset);
-    if (step.answers_due_ns > 0)
-      read_answers_due(step.fd, step.answers_due_ns, step.puts_style_back);
-    if (!step.sets_modes) continue;
-    // Keys typed or pasted for the program must not run as shell commands.
-    tcflush(step.fd, TCIFLUSH);
-    tcsetattr(step.fd, TCSANOW, &step.given_back);
-  }
-  errno = saved_errno;
-  // SA_RESETHAND put the default action back; SA_NODEFER lets it act now.
-  raise(signal);
-}
-
-void install(int signal, void (*handler)(int), int flags) {
+void install(int signal, void (*handler)(int)) {
   struct sigaction action {};
   action.sa_handler = handler;
-  action.sa_flags = flags;
   sigemptyset(&action.sa_mask);
   sigaction(signal, &action, nullptr);
 }
@@ -225,111 +86,71 @@ bool take(volatile std::sig_atomic_t& flag) {
   return seen;
 }
 
-void set_output(Output& output, std::string_view bytes) {
-  output.length = std::min(bytes.size(), sizeof output.bytes);
-  std::copy_n(bytes.data(), output.length, output.bytes);
-}
-
-void give_back_terminal() {
-  const ArmedSteps& steps = armed();
-  for (std::size_t i = steps.count; i-- > 0;) {
-    const ArmedStep& step = steps.steps[i];
-    send(step.fd, step.reset);
-    if (step.sets_modes) set_modes(step.fd, step.given_back);
-  }
-}
-
-// Back in the foreground the shell may have set its own modes; in the
-// background the first tcsetattr stops the process again until `fg`.
-void take_back_terminal() {
-  const ArmedSteps& steps = armed();
-  for (std::size_t i = 0; i < steps.count; ++i) {
-    const ArmedStep& step = steps.steps[i];
-    if (step.sets_modes) set_modes(step.fd, step.taken);
-    send(step.fd, step.resume);
-  }
-  g_resize = 1;
-}
-
-// The stop the shell asked for. In an orphaned process group the kernel
-// does not stop the process (nobody could continue it), and it goes on.
-void stop_process() {
-  install(SIGTSTP, SIG_DFL, 0);
-  raise(SIGTSTP);
-  install(SIGTSTP, record_signal, 0);
+// Until `fd` is ready for `events`, a recorded signal wakes the wait, or
+// `timeout` passes.
+InputWait wait_for(int fd, short events, std::chrono::milliseconds timeout) {
+  pollfd fds[2] = {{fd, events, 0}, {g_wake_read, POLLIN, 0}};
+  int ms =
+      timeout.count() < 0 ? -1 : static_cast<int>(std::min<long long>(timeout.count(), 1 << 30));
+  if (poll(fds, 2, ms) < 0) return InputWait::signalled;  // EINTR
+  if (fds[1].revents != 0) drain_wake_pipe();
+  // The descriptor first: the signal's flag stays set for the caller's next look.
+  if (fds[0].revents != 0) return InputWait::ready;
+  return fds[1].revents != 0 ? InputWait::signalled : InputWait::timed_out;
 }
 
 }  // namespace
 
-void install_signal_handlers() {
+void install_signal_handlers(Interrupt interrupt) {
+  g_interrupt_ends = interrupt == Interrupt::ends ? 1 : 0;
   open_wake_pipe();
-  for (int signal : {SIGINT, SIGWINCH, SIGTSTP, SIGCONT}) install(signal, record_signal, 0);
-  for (int signal : kEndingSignals) install(signal, record_signal, 0);
+  for (int signal : {SIGINT, SIGWINCH}) install(signal, record_signal);
+  for (int signal : kEndingSignals) install(signal, record_signal);
   // Standard output into a pipe nobody reads any more is a write that fails,
   // which is ignored like any other; it must not kill the program with the
   // terminal still in raw mode.
-  install(SIGPIPE, SIG_IGN, 0);
+  install(SIGPIPE, SIG_IGN);
   // Past the file size limit (ulimit -f) a write fails with EFBIG, reported
   // as a full disk, and the node file is put back; the signal would kill
   // the program with half a message in the file.
-  install(SIGXFSZ, SIG_IGN, 0);
-  for (int signal : kCrashSignals)
-    install(signal, restore_and_reraise, static_cast<int>(SA_RESETHAND | SA_NODEFER));
+  install(SIGXFSZ, SIG_IGN);
+}
+
+void record_job_control_signals() {
+  open_wake_pipe();
+  for (int signal : {SIGTSTP, SIGCONT}) install(signal, record_signal);
 }
 
 bool take_break_signal() { return take(g_break); }
 
 bool stop_signal_received() { return g_stop != 0; }
 
-bool take_resize_signal() { return take(g_resize); }
-
-InputWait wait_for_input(int fd, std::chrono::milliseconds timeout) {
-  pollfd fds[2] = {{fd, POLLIN, 0}, {g_wake_read, POLLIN, 0}};
-  int ms =
-      timeout.count() < 0 ? -1 : static_cast<int>(std::min<long long>(timeout.count(), 1 << 30));
-  if (poll(fds, 2, ms) < 0) return InputWait::signalled;  // EINTR
-  if (fds[1].revents != 0) drain_wake_pipe();
-  // Input first: the signal's flag stays set for the caller's next look.
-  if (fds[0].revents != 0) return InputWait::ready;
-  return fds[1].revents != 0 ? InputWait::signalled : InputWait::timed_out;
+void die_of_stop_signal() {
+  const int signal = g_stop;
+  if (signal == 0) return;
+  std::fflush(nullptr);
+  install(signal, SIG_DFL);
+  sigset_t only{};
+  sigemptyset(&only);
+  sigaddset(&only, signal);
+  sigprocmask(SIG_UNBLOCK, &only, nullptr);
+  raise(signal);
 }
+
+bool take_resize_signal() { return take(g_resize); }
 
 bool suspend_pending() { return g_suspend != 0; }
 
-bool handle_job_control() {
-  if (take(g_suspend)) {
-    give_back_terminal();
-    stop_process();
-    g_continued = 0;  // this very continue is handled here
-    take_back_terminal();
-    return true;
-  }
-  if (take(g_continued)) {
-    take_back_terminal();
-    return true;
-  }
-  return false;
+bool take_suspend_signal() { return take(g_suspend); }
+
+bool take_continue_signal() { return take(g_continued); }
+
+InputWait wait_for_input(int fd, std::chrono::milliseconds timeout) {
+  return wait_for(fd, POLLIN, timeout);
 }
 
-void arm_handback(std::span<const HandbackStep> steps) {
-  ArmedSteps& next = g_armed[1 - g_holding];
-  next.count = std::min(steps.size(), kMaxHandbackSteps);
-  for (std::size_t i = 0; i < next.count; ++i) {
-    const HandbackStep& from = steps[i];
-    ArmedStep& to = next.steps[i];
-    to.fd = from.fd;
-    to.sets_modes = from.sets_modes;
-    to.given_back = from.given_back;
-    to.taken = from.taken;
-    set_output(to.reset, from.reset);
-    set_output(to.resume, from.resume);
-    to.answers_due_ns = from.answers_due ? std::chrono::duration_cast<std::chrono::nanoseconds>(
-                                               from.answers_due->time_since_epoch())
-                                               .count()
-                                         : 0;
-    to.puts_style_back = from.puts_style_back;
-  }
-  g_holding = 1 - g_holding;
+InputWait wait_for_room(int fd, std::chrono::milliseconds timeout) {
+  return wait_for(fd, POLLOUT, timeout);
 }
 
 }  // namespace vorna::platform

@@ -1,25 +1,27 @@
-// Signals: the handlers only record, and wake the waits for a key through a
-// pipe; the waits read what they recorded. A crash signal restores the
-// terminal and is raised again. A stop from the shell (SIGTSTP) gives the
-// terminal back, stops, and takes the terminal again when continued.
+// Signal events: the handlers only record, and wake the waits through a
+// pipe; the waits read what they recorded. For whoever waits: the keys and
+// the files. Giving the terminal back on a crash or a stop is the
+// hand-back's (handback.h), which only the terminal session uses.
 #pragma once
 
-#include <termios.h>
-
 #include <chrono>
-#include <cstddef>
-#include <optional>
-#include <span>
-#include <string>
+#include <functional>
 
 namespace vorna::platform {
 
-// Installs the recording handlers for SIGINT, the ending signals (SIGTERM,
-// SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGXCPU, SIGVTALRM, SIGPROF),
-// SIGWINCH, SIGTSTP and SIGCONT, the emergency restore for the crash
-// signals (SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT), and ignores SIGPIPE
-// and SIGXFSZ.
-void install_signal_handlers();
+// What SIGINT is: the break key, for a program that reads keys, or one of
+// the ending signals, for one that reads none.
+enum class Interrupt { breaks, ends };
+
+// The one set-up, for the screen program and the scripted send alike:
+// records SIGINT, the ending signals (SIGTERM, SIGHUP, SIGQUIT, SIGUSR1,
+// SIGUSR2, SIGALRM, SIGXCPU, SIGVTALRM, SIGPROF) and SIGWINCH, and ignores
+// SIGPIPE and SIGXFSZ, so that a write past them fails and is reported.
+void install_signal_handlers(Interrupt interrupt = Interrupt::breaks);
+
+// Records SIGTSTP and SIGCONT too, for a program that has a terminal to
+// give back before it stops; without it a stop from the shell acts at once.
+void record_job_control_signals();
 
 // SIGINT arrived since the last call: the break key.
 bool take_break_signal();
@@ -27,9 +29,20 @@ bool take_break_signal();
 // An ending signal arrived: the program is to end at the next wait.
 bool stop_signal_received();
 
-// SIGWINCH arrived, or the process was continued, since the last call: what
-// the terminal shows can no longer be trusted.
+// For a program whose exit status tells its caller how it ended: dies of
+// the ending signal that arrived, by its default action, once the program
+// has ended in order. Returns only when none arrived.
+void die_of_stop_signal();
+
+// SIGWINCH arrived since the last call: what the terminal shows can no
+// longer be trusted.
 bool take_resize_signal();
+
+// A stop from the shell (SIGTSTP) is waiting to be handled.
+bool suspend_pending();
+// SIGTSTP, or SIGCONT, arrived since the last call.
+bool take_suspend_signal();
+bool take_continue_signal();
 
 // How a wait for input on one descriptor ended.
 enum class InputWait { ready, timed_out, signalled };
@@ -38,42 +51,18 @@ enum class InputWait { ready, timed_out, signalled };
 // `timeout` passes; a negative timeout waits without end. A signal that
 // came just before the call still ends the wait at once.
 InputWait wait_for_input(int fd, std::chrono::milliseconds timeout);
+// The same for room to write on `fd` (or its hang-up).
+InputWait wait_for_room(int fd, std::chrono::milliseconds timeout);
 
-// Handles a stop or continue that arrived: on SIGTSTP gives the terminal
-// back (the armed steps, last first), stops, and on continuing takes the
-// terminal again (the steps first to last) and asks for a full redraw; after a SIGSTOP and continue
-// only the taking again. True when either happened. For the waits for a key, where the terminal is
-// idle.
-bool handle_job_control();
-
-// A stop from the shell (SIGTSTP) is waiting for handle_job_control.
-bool suspend_pending();
-
-// One step of giving the terminal back, as the signal handlers take it.
-// A crash and a stop run the steps last first: each writes its `reset`
-// bytes, then sets the `given_back` modes where it has any (a crash also
-// drops the input the program left unread, so keys typed for it never run
-// as shell commands). A continue runs them first to last: the `taken` modes,
-// then the `resume` bytes. A crash while the terminal's answers are still
-// due (`answers_due`) reads them first, up to then, so the shell never gets
-// them, and where `puts_style_back` sends the cursor style they reported.
-struct HandbackStep {
-  int fd = -1;
-  bool sets_modes = false;
-  termios given_back{};
-  termios taken{};
-  std::string reset;
-  std::string resume;
-  std::optional<std::chrono::steady_clock::time_point> answers_due;
-  bool puts_style_back = false;
+// What a wait for keys hands on when a signal woke it, to the owner of the
+// terminal.
+struct SignalHooks {
+  // A stop or a continue from the shell arrived: gives the terminal back,
+  // stops, takes it again. True when either was handled: the screen is to
+  // be drawn again. The waits are where the terminal is idle.
+  std::function<bool()> job_control;
+  // SIGWINCH arrived: what the terminal shows can no longer be trusted.
+  std::function<void()> resized;
 };
-
-// Arms the steps, first pushed first, in place of those armed before;
-// nothing: a crash has nothing to restore. Copied into static storage, so
-// the handlers need no allocation; at most kMaxHandbackSteps steps, and
-// bytes beyond 256 per string are dropped. A crash while this runs finds
-// the steps armed before or the new ones, never a mixture.
-inline constexpr std::size_t kMaxHandbackSteps = 4;
-void arm_handback(std::span<const HandbackStep> steps);
 
 }  // namespace vorna::platform

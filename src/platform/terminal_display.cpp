@@ -1,12 +1,12 @@
 #include "platform/terminal_display.h"
 
-#include <poll.h>
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <utility>
 
 #include "platform/signals.h"
 #include "platform/terminal_view.h"
@@ -26,6 +26,10 @@ constexpr std::string_view kAttributesAnswer = "\033[?";
 // distant link they take a while. Until then every ending waits for them,
 // so that none reaches the shell; one that comes later does.
 constexpr auto kReplyWait = std::chrono::milliseconds(2000);
+// Ends any escape or control sequence in progress (VT100 CAN).
+constexpr char kCancel = '\x18';
+// No end of its own: a signal or room to write ends it.
+constexpr auto kWaitForever = std::chrono::milliseconds(-1);
 
 // The line discipline adds the CR itself where it maps NL to CR NL.
 std::string_view newline_on(int fd) {
@@ -97,7 +101,7 @@ DisplayStart TerminalDisplay::start() {
 
 void TerminalDisplay::present(const CellGrid& cells, const CursorView& cursor) {
   if (finished_ || dead_) return;
-  if (take_resize_signal()) query_size();
+  if (std::exchange(size_unknown_, false)) query_size();
   TerminalSize size = writer_.size();
   noticed_cells_.reset();
   if (too_small(size)) {
@@ -179,15 +183,31 @@ void TerminalDisplay::note_handback_change() {
   if (handback_changed_) handback_changed_();
 }
 
-// One write per frame; a signal or a full buffer only delays it. A terminal
-// that is gone (hang-up) gets nothing more.
+// The terminal stopped taking output while the program ends: what it has
+// not yet been sent is dropped, which makes room for the end's own bytes.
+// CAN first then, so a sequence cut short swallows none of them.
+void TerminalDisplay::drop_queued_output() {
+  tcflush(fd_, TCOFLUSH);
+  dropped_ = true;
+}
+
+// One write per frame; a signal or a full buffer only delays it, until the
+// program is ending: then what cannot be written at once is dropped. A
+// terminal that is gone (hang-up) gets nothing more.
 void TerminalDisplay::send(std::string_view bytes) {
+  std::string cancelled;
+  if (std::exchange(dropped_, false)) {
+    cancelled = std::string(1, kCancel) + std::string(bytes);
+    bytes = cancelled;
+  }
   while (!bytes.empty() && !dead_) {
     ssize_t n = write(fd_, bytes.data(), bytes.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0 && errno == EAGAIN) {
-      pollfd pfd{fd_, POLLOUT, 0};
-      poll(&pfd, 1, 100);
+    if (n < 0 && (errno == EINTR || errno == EAGAIN)) {
+      if (giving_way()) {
+        drop_queued_output();
+        return;
+      }
+      if (errno == EAGAIN) wait_for_room(fd_, kWaitForever);
       continue;
     }
     if (n <= 0) {

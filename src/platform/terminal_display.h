@@ -62,6 +62,11 @@ class TerminalDisplay final : public Display {
   // changed it, keypad and Alt keys back. Runs once, never throws.
   void finish() noexcept;
 
+  // What the terminal shows can no longer be trusted (a resize, or the
+  // shell had it during a stop): the next present asks for its size and
+  // draws the whole screen.
+  void resized() { size_unknown_ = true; }
+
   // A reply the terminal sent among the keys: the answer to the cursor
   // style query gives the style the end puts back.
   void take_reply(std::string_view reply);
@@ -78,6 +83,12 @@ class TerminalDisplay final : public Display {
   // Called whenever those change.
   void on_handback_change(std::function<void()> changed) { handback_changed_ = std::move(changed); }
 
+  // Once `ending` holds (an ending signal came), output gives way: what
+  // the terminal does not take at once is dropped, so the end never waits
+  // for a terminal that stopped reading. On a descriptor without O_NONBLOCK
+  // only a write the signal interrupts gives way.
+  void give_way_when(std::function<bool()> ending) { ending_ = std::move(ending); }
+
   // Every byte written to the terminal so far.
   std::size_t bytes_sent() const { return bytes_sent_; }
   // What the terminal shows and sends typed text in.
@@ -93,6 +104,8 @@ class TerminalDisplay final : public Display {
   std::string setup_sequence() const;
   void note_handback_change();
   void send(std::string_view bytes);
+  bool giving_way() const { return ending_ && ending_(); }
+  void drop_queued_output();
 
   int fd_;
   TerminalCapabilities caps_;
@@ -107,9 +120,12 @@ class TerminalDisplay final : public Display {
   std::optional<CellGrid> noticed_cells_;
   CursorView noticed_cursor_;
 
+  bool size_unknown_ = false;
   bool started_ = false;
   bool finished_ = false;
   bool dead_ = false;  // a write failed for good (hang-up): send nothing more
+  std::function<bool()> ending_;
+  bool dropped_ = false;  // output was dropped: the terminal may be inside a sequence
   std::size_t bytes_sent_ = 0;
 };
 

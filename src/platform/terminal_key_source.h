@@ -6,10 +6,12 @@
 
 #include <functional>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/key_decoder.h"
 #include "platform/key_source.h"
+#include "platform/signals.h"
 #include "platform/terminfo.h"
 
 namespace vorna::platform {
@@ -43,6 +45,8 @@ class TerminalKeySource final : public KeySource {
   // `until` passes, and an answer that has begun to its end; keys read
   // meanwhile are dropped.
   void await_reply(const std::function<bool()>& answered, KeyDecoder::Clock::time_point until);
+  // Where a resize, and a stop or a continue from the shell, are handled.
+  void on_signals(SignalHooks hooks) { hooks_ = std::move(hooks); }
   // The next `bytes` bytes were typed before the program took the terminal,
   // in modes that turned Enter's CR into LF: they are read with CR again.
   void typed_in_cooked_modes(std::size_t bytes) { cooked_left_ = bytes; }
@@ -55,10 +59,11 @@ class TerminalKeySource final : public KeySource {
   void mend_cooked_enters(char* bytes, std::size_t count);
   // Reads what is waiting already; false when nothing was.
   bool read_waiting();
-  // Handles a stop or a continue (handle_job_control); before a stop gives
-  // the terminal back, reads on while answers are due, keeping the keys, so
-  // the shell does not get the answers. True when either happened.
-  bool job_control();
+  // Hands a resize, a stop or a continue on to the hooks; before a stop
+  // gives the terminal back, reads on while answers are due, keeping the
+  // keys, so the shell does not get the answers. True when a stop or a
+  // continue was handled.
+  bool hand_on_signals();
   void read_due_answers();
   std::chrono::milliseconds next_timeout(std::optional<KeyDecoder::Clock::time_point> deadline,
                                          KeyDecoder::Clock::time_point now) const;
@@ -66,6 +71,7 @@ class TerminalKeySource final : public KeySource {
   int fd_;
   KeyDecoder decoder_;
   bool ended_ = false;
+  SignalHooks hooks_;
   std::size_t cooked_left_ = 0;  // bytes still to read that came in cooked modes
 };
 

@@ -22,6 +22,7 @@ int open_controlling_terminal() {
 }  // namespace
 
 std::unique_ptr<TtySession> TtySession::open(TtyKeys keys) {
+  install_handback();
   int fd = open_controlling_terminal();
   if (fd < 0) return nullptr;
   termios saved{};
@@ -67,6 +68,12 @@ TerminalDisplay* TtySession::adopt_display(std::unique_ptr<TerminalDisplay> disp
   if (!display) return nullptr;
   display_ = std::move(display);
   display_->on_handback_change([this] { arm(); });
+  // A frame that does not fit waits for room in poll, where an ending
+  // signal wakes it, never in a write that only the terminal can end. The
+  // descriptor is the session's own opening, so no other program sees it.
+  int flags = fcntl(fd_, F_GETFL);
+  if (flags >= 0) fcntl(fd_, F_SETFL, flags | O_NONBLOCK);
+  display_->give_way_when(stop_signal_received);
   push({.undo = [this] { finish_display(); },
         .handback =
             [this] {
@@ -90,8 +97,26 @@ void TtySession::count_typed_ahead() {
 
 TerminalKeySource* TtySession::adopt_keys(std::unique_ptr<TerminalKeySource> keys) {
   keys_ = std::move(keys);
-  if (keys_) keys_->typed_in_cooked_modes(typed_ahead_);
+  if (keys_) {
+    keys_->typed_in_cooked_modes(typed_ahead_);
+    keys_->on_signals(signal_hooks());
+  }
   return keys_.get();
+}
+
+SignalHooks TtySession::signal_hooks() {
+  return {.job_control = [this] { return job_control(); },
+          .resized =
+              [this] {
+                if (display_) display_->resized();
+              }};
+}
+
+bool TtySession::job_control() {
+  if (!handle_job_control()) return false;
+  // The shell had the terminal meanwhile: nothing it shows can be trusted.
+  if (display_) display_->resized();
+  return true;
 }
 
 // An answer still due when the program ends is read first, before the

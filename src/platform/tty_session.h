@@ -18,6 +18,7 @@
 #include <memory>
 #include <vector>
 
+#include "platform/handback.h"
 #include "platform/signals.h"
 #include "platform/terminal_display.h"
 #include "platform/terminal_key_source.h"
@@ -46,6 +47,9 @@ class TtySession {
   // among them the answers the display still awaits, so none reaches the
   // shell.
   TerminalKeySource* adopt_keys(std::unique_ptr<TerminalKeySource> keys);
+  // What keys read elsewhere (standard input) hand on to this session; the
+  // session's own keys have them from adopt_keys.
+  SignalHooks signal_hooks();
 
   // Gives the terminal back: every step's undo, last first. Runs once; never
   // throws; a descriptor that died (hang-up) only makes the steps fail
@@ -68,6 +72,9 @@ class TtySession {
   // The one place the signal handlers learn what to give back.
   void arm() const noexcept;
   void finish_display() noexcept;
+  // A stop or a continue: the terminal given back and taken again, the
+  // display then drawn anew.
+  bool job_control();
 
   int fd_;
   termios saved_;

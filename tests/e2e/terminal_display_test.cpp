@@ -11,15 +11,19 @@
 
 #include <cerrno>
 #include <csignal>
+#include <memory>
 #include <mutex>
+#include <optional>
 #include <random>
 #include <thread>
+#include <vector>
 
 #include "e2e/child_terminal.h"
 #include "e2e/emulator_screens.h"
 #include "e2e/pty_harness.h"
 #include "e2e/terminal_emulator.h"
 #include "platform/cp437.h"
+#include "platform/terminal_key_source.h"
 
 namespace vorna::e2e {
 namespace {
@@ -447,20 +451,23 @@ TEST(TerminalDisplay, ShowsRow25OnA24RowTerminalWhileItHoldsSomething) {
   EXPECT_TRUE(shows_from(1));
 }
 
-// In a child whose terminal really changes size: SIGWINCH, then the next
-// present draws the whole frame again at the new size.
+// In a child whose terminal really changes size: SIGWINCH wakes the wait
+// for a key, which tells the display, and the next present draws the whole
+// frame again at the new size.
 int present_before_and_after_a_key() {
   auto terminal = open_child_terminal();
   if (!terminal) return 3;
   auto& display = *terminal->display;
+  auto* keys = terminal->session->adopt_keys(std::make_unique<platform::TerminalKeySource>(
+      terminal->session->fd(), std::vector<platform::TerminalKeyString>{}));
   display.start();
   auto cells = preview_frame();
   display.present(cells, {20, 60, CursorLook::underline});
-  char key = 0;
-  ssize_t got;
-  do got = read(terminal->session->fd(), &key, 1);  // SIGWINCH interrupts the read
-  while (got < 0 && errno == EINTR);
-  if (got != 1) return 5;
+  std::optional<platform::PcKey> key;
+  while (!key) {
+    key = keys->take_key(platform::kWaitForever);  // SIGWINCH ends one wait without a key
+    if (keys->ended()) return 5;
+  }
   display.present(cells, {20, 60, CursorLook::underline});
   display.finish();
   return 0;
