@@ -66,7 +66,8 @@ bool xterm_like(const Terminfo& t) { return t.is_builtin() || t.name().starts_wi
 
 ColourDepth colour_depth(const Terminfo& t, const Caps& caps) {
   int colours = t.number("colors");
-  bool has_colour = !t.text("setaf").empty() && !t.text("setab").empty() && !caps.sgr0.empty();
+  bool has_colour =
+      !t.format("setaf", 0).empty() && !t.format("setab", 0).empty() && !caps.sgr0.empty();
   if (has_colour && colours >= 16) return ColourDepth::sixteen;
   if (has_colour && colours >= 8) return ColourDepth::eight;
   return ColourDepth::none;

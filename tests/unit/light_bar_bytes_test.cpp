@@ -72,6 +72,25 @@ constexpr Terminal kTerminals[] = {
     {"tmux-256color", 72},  {"linux", 72},       {"screen", 74},     {"rxvt-unicode-256color", 79},
 };
 
+// The bar on `entry` of the four from `first_row`, in the box's colours
+// swapped; on a monochrome terminal, in the look that stands for them.
+void expect_bar_on(const e2e::TerminalEmulator& screen, int first_row, int entry) {
+  auto look = [&](int row) {
+    auto cell = screen.cell(row, 33);
+    return std::tuple(cell.fg, cell.bg, cell.bold, cell.reverse);
+  };
+  int bar_row = first_row + entry;
+  int other_row = entry == 0 ? first_row + 1 : first_row;
+  for (int row = first_row; row < first_row + 4; ++row) {
+    if (row == bar_row) continue;
+    EXPECT_EQ(look(row), look(other_row)) << row;
+    EXPECT_NE(look(row), look(bar_row)) << row;
+  }
+  if (screen.cell(bar_row, 33).fg < 0) return;
+  EXPECT_EQ(screen.cell(bar_row, 33).bg_pc(), 1);
+  EXPECT_EQ(screen.cell(other_row, 33).bg_pc(), 7);
+}
+
 // Every move the bar can make, one at a time, below a message of any
 // length, on every terminal: none costs more than the terminal's figure,
 // the bar shows where the keys put it, and after the first drawing and
@@ -111,23 +130,7 @@ TEST(LightBarBytes, EveryMoveStaysWithinItsTerminalsFigureAndLeavesTheCursorOnTh
         EXPECT_GE(cursor.column, 29) << "frame " << i;
         EXPECT_LE(cursor.column, 51) << "frame " << i;
       }
-      // The bar in the box's colours swapped; on a monochrome terminal, in
-      // the look that stands for them.
-      int bar_row = lines + 5 + moves.back().second;
-      auto look = [&](int row) {
-        auto cell = display.screen().cell(row, 33);
-        return std::tuple(cell.fg, cell.bg, cell.bold, cell.reverse);
-      };
-      int other_row = bar_row == lines + 5 ? lines + 6 : lines + 5;
-      for (int row = lines + 5; row <= lines + 8; ++row) {
-        if (row == bar_row) continue;
-        EXPECT_EQ(look(row), look(other_row)) << row;
-        EXPECT_NE(look(row), look(bar_row)) << row;
-      }
-      if (std::get<0>(look(bar_row)) >= 0) {
-        EXPECT_EQ(display.screen().cell(bar_row, 33).bg_pc(), 1);
-        EXPECT_EQ(display.screen().cell(other_row, 33).bg_pc(), 7);
-      }
+      expect_bar_on(display.screen(), lines + 5, moves.back().second);
     }
   }
 }
