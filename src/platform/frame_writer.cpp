@@ -113,7 +113,6 @@ FrameWriter::ChangedRows FrameWriter::changed_rows(const CellGrid& view) const {
 void FrameWriter::choose_row_order(const CellGrid& view, const CursorView& cursor,
                                    std::span<int> rows) const {
   constexpr std::size_t kFewRows = 4;
-  constexpr std::size_t kMostOrdersTried = 3;
   if (rows.size() > kFewRows) return;
   auto in_pen = std::find_if(rows.begin(), rows.end(),
                              [&](int row) { return starts_in_current_pen(view, row); });
@@ -148,7 +147,7 @@ void FrameWriter::finish_frame(std::string& out, const CellGrid& view, std::span
   drawn_ = view;
   // Between frames the terminal is always in its normal character set.
   leave_line_drawing(out);
-  place_cursor(out, cursor);
+  place_cursor(out, cursor, rows.size() > kMostOrdersTried);
 }
 
 std::string FrameWriter::back_to_cursor() {
@@ -461,11 +460,13 @@ std::string FrameWriter::gap_cells(int row, int column) const {
 // terminal cannot hide) stands where the next key acts, for screen readers
 // and braille displays, which follow it: on the key's cells where the
 // program names them, else on the cursor's cell. The end puts it back on
-// the cursor's cell (back_to_cursor).
-void FrameWriter::place_cursor(std::string& out, const CursorView& cursor) {
+// the cursor's cell (back_to_cursor). After a frame of more rows than a
+// light-bar move (the box) it takes the first of the cells: a few bytes
+// more are nothing there, and the first move then starts where it draws.
+void FrameWriter::place_cursor(std::string& out, const CursorView& cursor, bool many_rows) {
   last_cursor_ = cursor;
   KeyCells cells = cursor_cells(cursor);
-  move_to(out, cells.row, cell_to_stand_on(cells));
+  move_to(out, cells.row, many_rows ? cells.first_column : cell_to_stand_on(cells));
   if (look_ != cursor.look) set_look(out, cursor.look);
 }
 
@@ -481,12 +482,13 @@ KeyCells FrameWriter::cursor_cells(const CursorView& cursor) const {
   return {row, column, column};
 }
 
-// The first of the cells, where reading starts, when the drawing ended on
-// their row; coming from another row, the one cheapest to reach (the first
-// on a tie), often straight above or below. Over a run of light-bar moves
-// this keeps the dearest move cheapest: a move that draws the entry last
-// steps back to its start, so the next one, which begins by drawing that
-// entry again or moves straight to another row, starts there.
+// After a light-bar move: the first of the cells, where reading starts,
+// when the drawing ended on their row; coming from another row, the one
+// cheapest to reach (the first on a tie), often straight above or below.
+// Over a run of moves this keeps the dearest move cheapest: a move that
+// draws the entry last steps back to its start, so the next one, which
+// begins by drawing that entry again or moves straight to another row,
+// starts there.
 int FrameWriter::cell_to_stand_on(const KeyCells& cells) const {
   if (cells.row == at_row_) return cells.first_column;
   int best = cells.first_column;

@@ -100,7 +100,10 @@ class FrameWriter {
   std::optional<std::string> along_column(int from, int to) const;
   bool starts_in_current_pen(const CellGrid& view, int row) const;
   std::string gap_cells(int row, int column) const;
-  void place_cursor(std::string& out, const CursorView& cursor);
+  // Frames of up to this many changed rows (a light-bar move) are drawn in
+  // the cheapest order of their rows.
+  static constexpr std::size_t kMostOrdersTried = 3;
+  void place_cursor(std::string& out, const CursorView& cursor, bool many_rows);
   KeyCells cursor_cells(const CursorView& cursor) const;
   int cell_to_stand_on(const KeyCells& cells) const;
   void set_look(std::string& out, CursorLook look);

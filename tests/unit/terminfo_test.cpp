@@ -56,16 +56,16 @@ TEST(Terminfo, ACapabilityThatDoesNotFitTheCallIsMissing) {
     std::string filled;  // "" where the capability counts as missing
   };
   const Case cases[] = {
-      {"hpa", 4, ""},          // reads a second number, of a call that passes one
-      {"vpa", 4, "\033[5d"},   //
-      {"setaf", 1, ""},        // %s
-      {"setab", 1, ""},        // %l
-      {"ech", 3, ""},          // %s with a width
-      {"Ss", 2, ""},           // %s
-      {"cuf", 5, "\033[5C"},   // a variable named s
-      {"cub", 7, "\033[7  D"}, // a flag after ':'
-      {"cud", 4, "\033[5B"},   // %+ adds
-      {"cuu", 2, "\033[2A"},   // a character constant 's', pushed and left
+      {"hpa", 4, ""},           // reads a second number, of a call that passes one
+      {"vpa", 4, "\033[5d"},    //
+      {"setaf", 1, ""},         // %s
+      {"setab", 1, ""},         // %l
+      {"ech", 3, ""},           // %s with a width
+      {"Ss", 2, ""},            // %s
+      {"cuf", 5, "\033[5C"},    // a variable named s
+      {"cub", 7, "\033[7  D"},  // a flag after ':'
+      {"cud", 4, "\033[5B"},    // %+ adds
+      {"cuu", 2, "\033[2A"},    // a character constant 's', pushed and left
   };
   for (const auto& c : cases) EXPECT_EQ(entry->format(c.name, c.first), c.filled) << c.name;
   EXPECT_EQ(entry->format("cup", 1, 2), "");
