@@ -532,8 +532,12 @@ void FrameWriter::set_pen(std::string& out, Pen want) {
   PenPieces pieces;
   if (!pen_ || must_switch_all_off(*pen_, want)) {
     if (caps_.sgr0.empty()) return;
+    // Once the pen is known the character set is too, and after
+    // leave_line_drawing it is the normal one: sgr0's switch to it is
+    // left out.
+    bool set_known = pen_.has_value();
     leave_line_drawing(out);
-    pieces.add(caps_.sgr0);
+    pieces.add(set_known ? caps_.attributes_off : caps_.sgr0);
     pen_ = Pen{};
   }
   add_switches_on(pieces, caps_, *pen_, want);

@@ -106,6 +106,14 @@ bool draws_lines_in_cp437(std::string_view acsc) {
   return vertical && horizontal;
 }
 
+// sgr0 less the rmacs at its start or end ("\E(B\E[m", "\E[m\017").
+std::string attributes_off(std::string_view sgr0, std::string_view rmacs) {
+  if (rmacs.empty() || sgr0.size() <= rmacs.size()) return std::string(sgr0);
+  if (sgr0.starts_with(rmacs)) return std::string(sgr0.substr(rmacs.size()));
+  if (sgr0.ends_with(rmacs)) return std::string(sgr0.substr(0, sgr0.size() - rmacs.size()));
+  return std::string(sgr0);
+}
+
 }  // namespace
 
 TerminalCapabilities read_capabilities(const Terminfo& t, bool with_colour) {
@@ -117,6 +125,7 @@ TerminalCapabilities read_capabilities(const Terminfo& t, bool with_colour) {
     for (const auto& [field, value] : kXtermDefaults)
       if ((caps.*field).empty()) caps.*field = value;
   if (caps.bel.empty()) caps.bel.push_back('\a');
+  caps.attributes_off = attributes_off(caps.sgr0, caps.rmacs);
   if (with_colour) read_colours(t, caps);
   read_line_drawing(t, caps);
   return caps;
