@@ -240,6 +240,14 @@ void place_cursor(Console& console, int row, int column) {
   console.screen.cursor_column = static_cast<std::uint8_t>(column);
 }
 
+void show_key_cells(Console& console, int row, int column, int width) {
+  auto& s = console.screen;
+  s.key_mark.reset();
+  int last = std::min(column + width - 1, int{s.columns});
+  if (!in_range(row, 1, s.rows) || !in_range(column, 1, last)) return;
+  s.key_mark = TextScreen::KeyMark{{row, column, last}, s.cursor_row, s.cursor_column};
+}
+
 void set_cursor_style(Console& console, CursorStyle style) {
   touch(console);
   auto& s = console.screen;
@@ -310,6 +318,10 @@ void present_screen(Console& console) {
   if (!s.used) return;
   platform::CursorView cursor{s.cursor_row, std::min<int>(s.cursor_column, s.columns),
                               s.cursor_look};
+  const auto& mark = s.key_mark;
+  if (mark && s.cursor_look == platform::CursorLook::hidden && mark->cursor_row == s.cursor_row &&
+      mark->cursor_column == s.cursor_column)
+    cursor.key_cells = mark->cells;
   console.host.display.present(s.cells, cursor);
 }
 

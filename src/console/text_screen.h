@@ -27,6 +27,11 @@ void write_text(Console& console, std::string_view text);
 void new_line(Console& console);
 void ring_bell(Console& console);
 void place_cursor(Console& console, int row, int column);
+// The next key acts on `width` cells of `row` from `column` (the light
+// bar's entry): while the program waits with the cursor hidden, the host's
+// cursor stands on one of them, for screen readers and braille displays.
+// The PC cursor stays as it is; the mark holds while it does not move.
+void show_key_cells(Console& console, int row, int column, int width);
 void set_cursor_style(Console& console, CursorStyle style);
 void toggle_label_line(Console& console);
 void restore_console(Console& console);

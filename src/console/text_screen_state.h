@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 
 #include "console/colours.h"
 #include "platform/display.h"
@@ -33,6 +34,14 @@ struct TextScreen {
   platform::CursorLook cursor_look = platform::CursorLook::hidden;
   bool mode_switch_pending = false;
   bool scroll_pending = false;
+  // Where the next key acts, as the program last said (show_key_cells),
+  // and the PC cursor then: the mark holds while that cursor stays there.
+  struct KeyMark {
+    platform::KeyCells cells;
+    std::uint8_t cursor_row = 0;
+    std::uint8_t cursor_column = 0;
+  };
+  std::optional<KeyMark> key_mark;
 
   platform::Cell& cell(int row, int column) { return platform::cell_at(cells, row, column); }
   const platform::Cell& cell(int row, int column) const {

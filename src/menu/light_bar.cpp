@@ -46,6 +46,7 @@ constexpr std::array<MenuKey, 11> kMenuKeys{{
 }};
 
 constexpr int kAbortEntry = kEntryCount - 1;
+constexpr int kEntryWidth = static_cast<int>(kEntryTexts[0].size());
 
 // Where the bar is drawn and in which two colours.
 struct Bar {
@@ -118,7 +119,12 @@ void select_destination(console::Console& console, const MenuLayout& layout,
     // Drawing the bar again while no key comes would leave the screen as it
     // is, but with standard output redirected every drawing is one more line
     // in that file, without end; so it is drawn once per key.
-    if (!bar_shown) draw_entry(console, bar, row, bar.background, bar.foreground);
+    if (!bar_shown) {
+      draw_entry(console, bar, row, bar.background, bar.foreground);
+      // The keys act on the highlighted entry: the terminal's cursor stands
+      // there for those who follow it with a screen reader.
+      console::show_key_cells(console, row, bar.column, kEntryWidth);
+    }
     bar_shown = true;
     std::string key = console::poll_key(console);
     if (key.empty()) continue;

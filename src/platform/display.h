@@ -5,6 +5,7 @@
 #include <array>
 #include <chrono>
 #include <cstdint>
+#include <optional>
 
 namespace vorna::platform {
 
@@ -38,11 +39,29 @@ inline const Cell& cell_at(const CellGrid& cells, int row, int column) {
 // `usual` is the look the host's cursor had before the program started.
 enum class CursorLook : std::uint8_t { hidden, underline, half_block, usual };
 
-// The visible cursor: a cell (1-based) and its look.
+// The cells of one row where the next key acts (the light bar's entry).
+struct KeyCells {
+  int row = 1;
+  int first_column = 1;
+  int last_column = 1;
+  friend bool operator==(const KeyCells&, const KeyCells&) = default;
+};
+
+// The cursor: a cell (1-based) and its look. While the program waits for a
+// key the host's cursor stands where that key acts, hidden or not, since
+// screen readers and braille displays follow it: on `key_cells` where the
+// program names them and the cursor is hidden, else on the cursor's cell.
+// The cursor's cell is where the host's cursor is given back at the end.
 struct CursorView {
+  CursorView() = default;
+  CursorView(int at_row, int at_column, CursorLook shown_as,
+             std::optional<KeyCells> keys = std::nullopt)
+      : row(at_row), column(at_column), look(shown_as), key_cells(keys) {}
+
   int row = 1;
   int column = 1;
   CursorLook look = CursorLook::hidden;
+  std::optional<KeyCells> key_cells;
   friend bool operator==(const CursorView&, const CursorView&) = default;
 };
 

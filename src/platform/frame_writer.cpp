@@ -38,15 +38,21 @@ bool same_row(const CellGrid& a, const CellGrid& b, int row) {
   return std::equal(a.begin() + first, a.begin() + first + kScreenColumns, b.begin() + first);
 }
 
-// The shortest of the moves offered, in the bytes that reach the terminal
-// (a line feed is two where the line discipline adds the CR); on a tie the
-// one that wins ties (an address), else the first offered.
+// What `bytes` cost on the line: a line feed is two where the line
+// discipline adds the CR (`newline` is "\n").
+std::size_t line_cost(std::string_view bytes, std::string_view newline) {
+  auto feeds = newline == "\n" ? std::count(bytes.begin(), bytes.end(), '\n') : 0;
+  return bytes.size() + static_cast<std::size_t>(feeds);
+}
+
+// The shortest of the moves offered, in the bytes that reach the terminal;
+// on a tie the one that wins ties (an address), else the first offered.
 class ShortestMove {
  public:
-  explicit ShortestMove(std::string_view newline) : feed_adds_cr_(newline == "\n") {}
+  explicit ShortestMove(std::string_view newline) : newline_(newline) {}
   void consider(std::string other, bool wins_ties = false) {
     if (other.empty()) return;
-    std::size_t cost = cost_of(other);
+    std::size_t cost = line_cost(other, newline_);
     if (move_.empty() || cost < cost_ || (wins_ties && cost == cost_)) {
       move_ = std::move(other);
       cost_ = cost;
@@ -56,12 +62,7 @@ class ShortestMove {
   std::string take() { return std::move(move_); }
 
  private:
-  std::size_t cost_of(std::string_view move) const {
-    auto feeds = static_cast<std::size_t>(std::count(move.begin(), move.end(), '\n'));
-    return move.size() + (feed_adds_cr_ ? feeds : 0);
-  }
-
-  bool feed_adds_cr_;
+  std::string_view newline_;
   std::string move_;
   std::size_t cost_ = 0;
 };
@@ -86,11 +87,67 @@ void FrameWriter::resize(TerminalSize size) {
 std::string FrameWriter::frame(const CellGrid& view, const CursorView& cursor) {
   std::string out;
   if (!shown_valid_) begin_full_redraw(out, view);
-  draw_cells(out, view);
+  ChangedRows changed = changed_rows(view);
+  auto rows = std::span(changed.rows).first(changed.count);
+  choose_row_order(view, cursor, rows);
+  finish_frame(out, view, rows, cursor);
+  return out;
+}
+
+// The rows a frame draws: all after a full redraw, else the ones that
+// differ from the view drawn last.
+FrameWriter::ChangedRows FrameWriter::changed_rows(const CellGrid& view) const {
+  ChangedRows changed;
+  for (int row = 1; row <= shown_rows(); ++row)
+    if (!drawn_ || !same_row(*drawn_, view, row)) changed.rows[changed.count++] = row;
+  return changed;
+}
+
+// Rows are drawn top to bottom, except that where a frame changes only a
+// few rows, one whose first change is in the terminal's current pen goes
+// first: a light-bar move then switches pens once, not twice. A full
+// redraw keeps its order, where each next row costs one new line. Where
+// two or three rows change (a light-bar move), every order is tried, the
+// cursor's placement after them included, and the cheapest is drawn; on a
+// tie the order above.
+void FrameWriter::choose_row_order(const CellGrid& view, const CursorView& cursor,
+                                   std::span<int> rows) const {
+  constexpr std::size_t kFewRows = 4;
+  if (rows.size() > kFewRows) return;
+  auto in_pen = std::find_if(rows.begin(), rows.end(),
+                             [&](int row) { return starts_in_current_pen(view, row); });
+  std::rotate(rows.begin(), in_pen, in_pen == rows.end() ? in_pen : in_pen + 1);
+  if (rows.size() < 2 || rows.size() > kMostOrdersTried) return;
+  std::array<int, kMostOrdersTried> order{};
+  auto trial = std::span(order).first(rows.size());
+  std::copy(rows.begin(), rows.end(), trial.begin());
+  std::sort(trial.begin(), trial.end());
+  std::size_t best = frame_cost(view, rows, cursor);
+  do {
+    std::size_t cost = frame_cost(view, trial, cursor);
+    if (cost < best) {
+      best = cost;
+      std::copy(trial.begin(), trial.end(), rows.begin());
+    }
+  } while (std::next_permutation(trial.begin(), trial.end()));
+}
+
+// What the rest of a frame drawn in this order costs on the line.
+std::size_t FrameWriter::frame_cost(const CellGrid& view, std::span<const int> rows,
+                                    const CursorView& cursor) const {
+  FrameWriter trial(*this);
+  std::string out;
+  trial.finish_frame(out, view, rows, cursor);
+  return line_cost(out, newline_);
+}
+
+void FrameWriter::finish_frame(std::string& out, const CellGrid& view, std::span<const int> rows,
+                               const CursorView& cursor) {
+  for (int row : rows) draw_row(out, view, row);
+  drawn_ = view;
   // Between frames the terminal is always in its normal character set.
   leave_line_drawing(out);
-  place_cursor(out, cursor);
-  return out;
+  place_cursor(out, cursor, rows.size() > kMostOrdersTried);
 }
 
 std::string FrameWriter::back_to_cursor() {
@@ -169,26 +226,6 @@ FrameWriter::Look& FrameWriter::shown_at(int row, int column) {
 
 const FrameWriter::Look& FrameWriter::shown_at(int row, int column) const {
   return shown_[cell_index(row, column)];
-}
-
-// Rows are drawn top to bottom, except that where a frame changes only a
-// few rows, one whose first change is in the terminal's current pen goes
-// first: a light-bar move then switches pens once, not twice. A full
-// redraw keeps its order, where each next row costs one new line.
-void FrameWriter::draw_cells(std::string& out, const CellGrid& view) {
-  constexpr std::size_t kFewRows = 4;
-  std::array<int, kScreenRows> changed{};
-  std::size_t count = 0;
-  for (int row = 1; row <= shown_rows(); ++row)
-    if (!drawn_ || !same_row(*drawn_, view, row)) changed[count++] = row;
-  auto rows = std::span(changed).first(count);
-  if (count <= kFewRows) {
-    auto in_pen = std::find_if(rows.begin(), rows.end(),
-                               [&](int row) { return starts_in_current_pen(view, row); });
-    std::rotate(rows.begin(), in_pen, in_pen == rows.end() ? in_pen : in_pen + 1);
-  }
-  for (int row : rows) draw_row(out, view, row);
-  drawn_ = view;
 }
 
 // The first cell of `row` that the frame changes shows in the terminal's
@@ -419,16 +456,51 @@ std::string FrameWriter::gap_cells(int row, int column) const {
   return gap;
 }
 
-// A hidden cursor is left where the drawing left it: nobody sees where it
-// stands, and placing it would cost a light-bar move a fifth more. It is
-// placed once it shows, at the end (back_to_cursor), and always on a
-// terminal that cannot hide it.
-void FrameWriter::place_cursor(std::string& out, const CursorView& cursor) {
+// A cursor that shows stands on its cell. A hidden one (or one the
+// terminal cannot hide) stands where the next key acts, for screen readers
+// and braille displays, which follow it: on the key's cells where the
+// program names them, else on the cursor's cell. The end puts it back on
+// the cursor's cell (back_to_cursor). After a frame of more rows than a
+// light-bar move (the box) it takes the first of the cells: a few bytes
+// more are nothing there, and the first move then starts where it draws.
+void FrameWriter::place_cursor(std::string& out, const CursorView& cursor, bool many_rows) {
   last_cursor_ = cursor;
-  if (cursor.look != CursorLook::hidden || caps_.civis.empty())
-    move_to(out, std::clamp(cursor.row, 1, size_.rows),
-            std::clamp(cursor.column, 1, size_.columns));
+  KeyCells cells = cursor_cells(cursor);
+  move_to(out, cells.row, many_rows ? cells.first_column : cell_to_stand_on(cells));
   if (look_ != cursor.look) set_look(out, cursor.look);
+}
+
+KeyCells FrameWriter::cursor_cells(const CursorView& cursor) const {
+  const auto& keys = cursor.key_cells;
+  bool on_terminal = keys && keys->row >= 1 && keys->row <= size_.rows && keys->first_column >= 1 &&
+                     keys->first_column <= size_.columns;
+  if (cursor.look == CursorLook::hidden && on_terminal)
+    return {keys->row, keys->first_column,
+            std::clamp(keys->last_column, keys->first_column, size_.columns)};
+  int row = std::clamp(cursor.row, 1, size_.rows);
+  int column = std::clamp(cursor.column, 1, size_.columns);
+  return {row, column, column};
+}
+
+// After a light-bar move: the first of the cells, where reading starts,
+// when the drawing ended on their row; coming from another row, the one
+// cheapest to reach (the first on a tie), often straight above or below.
+// Over a run of moves this keeps the dearest move cheapest: a move that
+// draws the entry last steps back to its start, so the next one, which
+// begins by drawing that entry again or moves straight to another row,
+// starts there.
+int FrameWriter::cell_to_stand_on(const KeyCells& cells) const {
+  if (cells.row == at_row_) return cells.first_column;
+  int best = cells.first_column;
+  std::size_t cheapest = line_cost(shortest_move(cells.row, best, false), newline_);
+  for (int column = best + 1; column <= cells.last_column; ++column) {
+    std::size_t cost = line_cost(shortest_move(cells.row, column, false), newline_);
+    if (cost < cheapest) {
+      cheapest = cost;
+      best = column;
+    }
+  }
+  return best;
 }
 
 // Once the program set a cursor style, every ending, a crash too, puts the
@@ -460,8 +532,12 @@ void FrameWriter::set_pen(std::string& out, Pen want) {
   PenPieces pieces;
   if (!pen_ || must_switch_all_off(*pen_, want)) {
     if (caps_.sgr0.empty()) return;
+    // Once the pen is known the character set is too, and after
+    // leave_line_drawing it is the normal one: sgr0's switch to it is
+    // left out.
+    bool set_known = pen_.has_value();
     leave_line_drawing(out);
-    pieces.add(caps_.sgr0);
+    pieces.add(set_known ? caps_.attributes_off : caps_.sgr0);
     pen_ = Pen{};
   }
   add_switches_on(pieces, caps_, *pen_, want);

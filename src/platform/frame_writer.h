@@ -11,6 +11,7 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -69,7 +70,16 @@ class FrameWriter {
   Look look_at(const CellGrid& view, int row, int column) const;
   Look& shown_at(int row, int column);
   const Look& shown_at(int row, int column) const;
-  void draw_cells(std::string& out, const CellGrid& view);
+  struct ChangedRows {
+    std::array<int, kScreenRows> rows{};
+    std::size_t count = 0;
+  };
+  ChangedRows changed_rows(const CellGrid& view) const;
+  void choose_row_order(const CellGrid& view, const CursorView& cursor, std::span<int> rows) const;
+  std::size_t frame_cost(const CellGrid& view, std::span<const int> rows,
+                         const CursorView& cursor) const;
+  void finish_frame(std::string& out, const CellGrid& view, std::span<const int> rows,
+                    const CursorView& cursor);
   void draw_row(std::string& out, const CellGrid& view, int row);
   void set_free_blank_pen(std::string& out, const CellGrid& view, int row, int column,
                           const Pen& blank);
@@ -90,7 +100,12 @@ class FrameWriter {
   std::optional<std::string> along_column(int from, int to) const;
   bool starts_in_current_pen(const CellGrid& view, int row) const;
   std::string gap_cells(int row, int column) const;
-  void place_cursor(std::string& out, const CursorView& cursor);
+  // Frames of up to this many changed rows (a light-bar move) are drawn in
+  // the cheapest order of their rows.
+  static constexpr std::size_t kMostOrdersTried = 3;
+  void place_cursor(std::string& out, const CursorView& cursor, bool many_rows);
+  KeyCells cursor_cells(const CursorView& cursor) const;
+  int cell_to_stand_on(const KeyCells& cells) const;
   void set_look(std::string& out, CursorLook look);
   void set_pen(std::string& out, Pen want);
   void set_blank_pen(std::string& out, Pen blank);

@@ -66,7 +66,8 @@ bool xterm_like(const Terminfo& t) { return t.is_builtin() || t.name().starts_wi
 
 ColourDepth colour_depth(const Terminfo& t, const Caps& caps) {
   int colours = t.number("colors");
-  bool has_colour = !t.text("setaf").empty() && !t.text("setab").empty() && !caps.sgr0.empty();
+  bool has_colour =
+      !t.format("setaf", 0).empty() && !t.format("setab", 0).empty() && !caps.sgr0.empty();
   if (has_colour && colours >= 16) return ColourDepth::sixteen;
   if (has_colour && colours >= 8) return ColourDepth::eight;
   return ColourDepth::none;
@@ -105,6 +106,14 @@ bool draws_lines_in_cp437(std::string_view acsc) {
   return vertical && horizontal;
 }
 
+// sgr0 less the rmacs at its start or end ("\E(B\E[m", "\E[m\017").
+std::string attributes_off(std::string_view sgr0, std::string_view rmacs) {
+  if (rmacs.empty() || sgr0.size() <= rmacs.size()) return std::string(sgr0);
+  if (sgr0.starts_with(rmacs)) return std::string(sgr0.substr(rmacs.size()));
+  if (sgr0.ends_with(rmacs)) return std::string(sgr0.substr(0, sgr0.size() - rmacs.size()));
+  return std::string(sgr0);
+}
+
 }  // namespace
 
 TerminalCapabilities read_capabilities(const Terminfo& t, bool with_colour) {
@@ -116,6 +125,7 @@ TerminalCapabilities read_capabilities(const Terminfo& t, bool with_colour) {
     for (const auto& [field, value] : kXtermDefaults)
       if ((caps.*field).empty()) caps.*field = value;
   if (caps.bel.empty()) caps.bel.push_back('\a');
+  caps.attributes_off = attributes_off(caps.sgr0, caps.rmacs);
   if (with_colour) read_colours(t, caps);
   read_line_drawing(t, caps);
   return caps;

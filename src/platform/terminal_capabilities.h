@@ -20,6 +20,9 @@ struct TerminalCapabilities {
 
   Terminfo description;  // for the parameterised strings
   std::string sgr0, bold, blink, reverse, civis, cnorm, smkx, rmkx, bel, clear, erase_line;
+  // sgr0 without the switch to the normal character set (rmacs) that many
+  // carry, for a terminal known to be in that set already.
+  std::string attributes_off;
   std::string enacs, smacs, rmacs, smam, rmam;
   // One row or column on (cud1 is often a line feed); ri, reverse index, is
   // one row up anywhere but on the top row.

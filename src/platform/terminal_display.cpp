@@ -111,6 +111,7 @@ void TerminalDisplay::present(const CellGrid& cells, const CursorView& cursor) {
   int first_row = first_model_row(size, cells, cursor);
   CursorView on_terminal = cursor;
   on_terminal.row -= first_row - 1;
+  if (on_terminal.key_cells) on_terminal.key_cells->row -= first_row - 1;
   std::string out = writer_.frame(compose_view(size, cells, first_row), on_terminal);
   // A cursor style set: a crash from now on puts the user's back too.
   if (writer_.style_changed() && !style_armed_) {

@@ -2,6 +2,8 @@
 
 #include <cctype>
 #include <cstdlib>
+#include <optional>
+#include <string_view>
 
 // clang-format off
 #include <curses.h>
@@ -18,6 +20,65 @@ bool is_string(const char* value) {
   // sentinel and never a pointer.
   // NOLINTNEXTLINE(performance-no-int-to-ptr)
   return value != nullptr && value != reinterpret_cast<const char*>(-1);
+}
+
+std::size_t skip(std::string_view text, std::size_t at, std::string_view set) {
+  while (at < text.size() && set.find(text[at]) != std::string_view::npos) ++at;
+  return at;
+}
+
+// printf's form from `at` (just past the '%'): %[[:]flags][width[.precision]]
+// conversion, where '-' and '+' are flags only after ':' (else they subtract
+// and add). Where it ends; nothing for a string conversion.
+std::optional<std::size_t> printf_end(std::string_view capability, std::size_t at) {
+  std::string_view flags = "# ";
+  if (capability[at] == ':') {
+    flags = "-+# ";
+    ++at;
+  }
+  at = skip(capability, skip(capability, at, flags), "0123456789.");
+  if (at < capability.size() && (capability[at] == 's' || capability[at] == 'l'))
+    return std::nullopt;
+  return at + 1;
+}
+
+// Where the code from `at` (just past a '%') ends; nothing where it reads a
+// parameter as a string or one beyond `parameters`. Variables (%P, %g),
+// character constants (%'c') and numbers (%{n}) carry their own letters,
+// which are no conversions.
+std::optional<std::size_t> code_end(std::string_view capability, std::size_t at, int parameters) {
+  switch (capability[at]) {
+    case 'p': {
+      int number = at + 1 < capability.size() ? capability[at + 1] - '0' : 0;
+      if (number < 1 || number > parameters) return std::nullopt;
+      return at + 2;
+    }
+    case 'P':
+    case 'g':
+      return at + 2;
+    case '\'':
+      return at + 3;
+    case '{': {
+      auto close = capability.find('}', at);
+      return close == std::string_view::npos ? capability.size() : close + 1;
+    }
+    default:
+      return printf_end(capability, at);
+  }
+}
+
+// A capability fits a call with `parameters` numbers when it reads no
+// parameter as a string (%s, %l) and none beyond those: tiparm would take
+// the number passed for a pointer (a crash), or read what was never passed.
+bool fits(std::string_view capability, int parameters) {
+  std::size_t at = 0;
+  while ((at = capability.find('%', at)) != std::string_view::npos) {
+    if (++at >= capability.size()) break;
+    auto end = code_end(capability, at, parameters);
+    if (!end) return false;
+    at = *end;
+  }
+  return true;
 }
 
 }  // namespace
@@ -122,11 +183,21 @@ bool Terminfo::flag(const char* name) const {
   return tigetflag(name) > 0;
 }
 
+std::string Terminfo::format(const char* name, int first) const {
+  return format_with(name, 1, first, 0);
+}
+
 std::string Terminfo::format(const char* name, int first, int second) const {
+  return format_with(name, 2, first, second);
+}
+
+// A capability that does not fit the call is treated as missing. tiparm
+// gets all nine parameters it may read, the unused ones 0.
+std::string Terminfo::format_with(const char* name, int parameters, int first, int second) const {
   Current current(entry_->terminal);
   const char* value = raw_text(name);
-  if (value == nullptr) return {};
-  const char* filled = tiparm(value, first, second);
+  if (value == nullptr || !fits(value, parameters)) return {};
+  const char* filled = tiparm(value, first, second, 0, 0, 0, 0, 0, 0, 0);
   return filled == nullptr ? std::string() : strip_padding(filled);
 }
 

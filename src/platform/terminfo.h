@@ -33,17 +33,21 @@ class Terminfo {
   // A numeric capability; -1 when absent.
   int number(const char* name) const;
   bool flag(const char* name) const;
-  // A parameterised string capability filled in; empty when absent.
-  std::string format(const char* name, int first, int second = 0) const;
+  // A parameterised string capability filled in with one or two numbers;
+  // empty when absent, or when it does not fit such a call (it takes a
+  // string parameter, or more numbers): a crafted entry cannot crash it.
+  std::string format(const char* name, int first) const;
+  std::string format(const char* name, int first, int second) const;
 
   // A full screen needs cursor addressing.
-  bool can_place_cursor() const { return !text("cup").empty(); }
+  bool can_place_cursor() const { return !format("cup", 0, 0).empty(); }
 
  private:
   struct Entry;
   explicit Terminfo(std::shared_ptr<Entry> entry) : entry_(std::move(entry)) {}
   static std::optional<Terminfo> from_database(const char* term_type, int fd, int& status);
   const char* raw_text(const char* name) const;
+  std::string format_with(const char* name, int parameters, int first, int second) const;
   std::shared_ptr<Entry> entry_;
 };
 

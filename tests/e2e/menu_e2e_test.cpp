@@ -185,5 +185,33 @@ TEST(MenuE2e, ABurstOfMovesInOneReadCostsOneMove) {
   EXPECT_EQ(dir.node_file(3), node_message({"Hello", "World"}));
 }
 
+// While the menu waits, the terminal's cursor stands on the highlighted
+// entry (a screen reader follows it, hidden or not): after the first
+// drawing and after every move, on each of the terminals.
+TEST(MenuE2e, TheCursorStandsOnTheHighlightedEntryOnEveryTerminal) {
+  for (const char* term : {"xterm-256color", "tmux-256color", "screen", "linux", "vt100",
+                           "st-256color", "xterm-mono", "rxvt-unicode-256color"}) {
+    SCOPED_TRACE(term);
+    RunDirectory dir;
+    PtyRun run({.directory = dir.path(), .term = term});
+    type_message(run, {"Hello"});
+    auto on_entry = [&run](int row) {
+      return run.wait_until([row](const TerminalEmulator& s) {
+        auto cursor = s.cursor();
+        return cursor.row == row && cursor.column >= 29 && cursor.column <= 51;
+      });
+    };
+    EXPECT_TRUE(on_entry(6));
+    const std::pair<std::string_view, int> moves[] = {
+        {keys::kDown, 7}, {keys::kDown, 8}, {keys::kEnd, 9}, {keys::kUp, 8}, {keys::kHome, 6}};
+    for (auto [key, row] : moves) {
+      run.send(key);
+      EXPECT_TRUE(on_entry(row)) << row;
+    }
+    run.send("\x1b");
+    ends_cleanly(run);
+  }
+}
+
 }  // namespace
 }  // namespace vorna::e2e

@@ -38,6 +38,9 @@ class WriterOnEmulator {
     return bytes;
   }
 
+  // Sends what puts the cursor back where the last frame had it.
+  void back_to_cursor() { screen_.feed(writer_.back_to_cursor()); }
+
   FrameWriter& writer() { return writer_; }
   const TerminalEmulator& screen() const { return screen_; }
 
@@ -196,6 +199,40 @@ TEST(FrameWriter, GivesBackWhatTheFramesChanged) {
   EXPECT_TRUE(terminal.writer().given_back().ends_with("\033[0 q"));
   terminal.writer().set_users_cursor("\033[5 q");
   EXPECT_TRUE(terminal.writer().given_back().ends_with("\033[5 q"));
+}
+
+// Where the terminal's cursor stands after each frame: a hidden one on the
+// cells the next key acts on (the terminal that cannot hide it too), a
+// shown one on its own cell; the end puts it back on the cursor's cell.
+TEST(FrameWriter, PutsAHiddenCursorOnTheKeysCellsAndGivesBackItsOwn) {
+  const KeyCells entry{7, 29, 51};
+  for (const char* term : {"xterm-256color", "vt100"}) {
+    SCOPED_TRACE(term);
+    WriterOnEmulator terminal(term);
+    auto view = program_like_frame();
+    terminal.draw(view, {8, 1, CursorLook::hidden, entry});
+    EXPECT_EQ(terminal.screen().cursor().row, 7);
+    EXPECT_EQ(terminal.screen().cursor().column, 29);  // the entry's start
+
+    fill(view, 7, 29, "    Send to Node 1     ", 0x71);
+    fill(view, 8, 29, "    Send to Node 2     ", 0x1F);
+    terminal.draw(view, {9, 1, CursorLook::hidden, KeyCells{8, 29, 51}});
+    EXPECT_EQ(terminal.screen().cursor().row, 8);
+    EXPECT_GE(terminal.screen().cursor().column, 29);
+    EXPECT_LE(terminal.screen().cursor().column, 51);
+
+    terminal.back_to_cursor();
+    EXPECT_EQ(terminal.screen().cursor().row, 9);
+    EXPECT_EQ(terminal.screen().cursor().column, 1);
+
+    terminal.draw(view, {6, 3, CursorLook::hidden});  // no key cells: its own
+    EXPECT_EQ(terminal.screen().cursor().row, 6);
+    EXPECT_EQ(terminal.screen().cursor().column, 3);
+
+    terminal.draw(view, {5, 10, CursorLook::underline, entry});
+    EXPECT_EQ(terminal.screen().cursor().row, 5);
+    EXPECT_EQ(terminal.screen().cursor().column, 10);
+  }
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "console/console.h"
@@ -41,11 +42,13 @@ class EmulatedDisplay final : public platform::Display {
     }
     screen_.feed(sent);
     frames.push_back(sent.size());
+    cursors.push_back(screen_.cursor());
   }
   void bell() override {}
 
   const e2e::TerminalEmulator& screen() const { return screen_; }
   std::vector<std::size_t> frames;
+  std::vector<e2e::ScreenCursor> cursors;  // the terminal's, after each frame
 
  private:
   platform::TerminalCapabilities caps_;
@@ -56,22 +59,49 @@ class EmulatedDisplay final : public platform::Display {
 
 constexpr PcKey kUp{0, 0x48}, kDown{0, 0x50}, kHome{0, 0x47}, kEnd{0, 0x4F};
 
+// The most bytes a light-bar move costs on each terminal, the cursor's
+// placement included: the colours and moves its own description offers.
+// Without bce the blanks are written, not erased; with eight colours white
+// is bold, which only a reset switches off; rxvt's description gives its
+// colours only in the 256-colour form.
+struct Terminal {
+  const char* term;
+  std::size_t most;
+};
+constexpr Terminal kTerminals[] = {
+    {"xterm-256color", 70}, {"st-256color", 70}, {"xterm-mono", 70}, {"vt100", 70},
+    {"tmux-256color", 72},  {"linux", 72},       {"screen", 74},     {"rxvt-unicode-256color", 79},
+};
+
+// The bar on `entry` of the four from `first_row`, in the box's colours
+// swapped; on a monochrome terminal, in the look that stands for them.
+void expect_bar_on(const e2e::TerminalEmulator& screen, int first_row, int entry) {
+  auto look = [&](int row) {
+    auto cell = screen.cell(row, 33);
+    return std::tuple(cell.fg, cell.bg, cell.bold, cell.reverse);
+  };
+  int bar_row = first_row + entry;
+  int other_row = entry == 0 ? first_row + 1 : first_row;
+  for (int row = first_row; row < first_row + 4; ++row) {
+    if (row == bar_row) continue;
+    EXPECT_EQ(look(row), look(other_row)) << row;
+    EXPECT_NE(look(row), look(bar_row)) << row;
+  }
+  if (screen.cell(bar_row, 33).fg < 0) return;
+  EXPECT_EQ(screen.cell(bar_row, 33).bg_pc(), 1);
+  EXPECT_EQ(screen.cell(other_row, 33).bg_pc(), 7);
+}
+
 // Every move the bar can make, one at a time, below a message of any
-// length: none costs more than 68 bytes on an xterm (a peer's light bar over
-// its narrower entries costs as much), and the bar shows where the keys put
-// it. Without bce the blanks are written, not erased, and with eight
-// colours white is bold: two bytes more a move, and the first move after the
-// box also switches the background the box's shadow left.
-TEST(LightBarBytes, EveryMoveCostsAtMostSixtyEightBytes) {
+// length, on every terminal: none costs more than the terminal's figure,
+// the bar shows where the keys put it, and after the first drawing and
+// after every move the terminal's cursor stands on the highlighted entry
+// (screen readers follow it, hidden or not).
+TEST(LightBarBytes, EveryMoveStaysWithinItsTerminalsFigureAndLeavesTheCursorOnTheEntry) {
   const std::vector<std::pair<PcKey, int>> moves{
       {kDown, 1}, {kDown, 2}, {kDown, 3}, {kDown, 0}, {kUp, 3}, {kUp, 2},   {kUp, 1},
       {kUp, 0},   {kEnd, 3},  {kUp, 2},   {kHome, 0}, {kUp, 3}, {kDown, 0}, {kEnd, 3}};
-  struct Terminal {
-    const char* term;
-    std::size_t most;
-  };
-  for (auto [term, most] :
-       {Terminal{"xterm-256color", 68}, Terminal{"tmux-256color", 74}, Terminal{"linux", 74}}) {
+  for (auto [term, most] : kTerminals) {
     for (int lines = 0; lines <= 10; ++lines) {
       SCOPED_TRACE(std::string(term) + ", " + std::to_string(lines) + " lines");
       EmulatedDisplay display(term);
@@ -91,11 +121,17 @@ TEST(LightBarBytes, EveryMoveCostsAtMostSixtyEightBytes) {
       });
       // The box, then one frame per move, then the end.
       ASSERT_EQ(display.frames.size(), moves.size() + 2);
-      for (std::size_t i = 0; i < moves.size(); ++i)
-        EXPECT_LE(display.frames[i + 1], most) << "move " << i;
-      int bar_row = lines + 5 + moves.back().second;
-      for (int row = lines + 5; row <= lines + 8; ++row)
-        EXPECT_EQ(display.screen().cell(row, 33).bg_pc(), row == bar_row ? 1 : 7) << row;
+      for (std::size_t i = 0; i <= moves.size(); ++i) {
+        if (i > 0) {
+          EXPECT_LE(display.frames[i], most) << "move " << i;
+        }
+        int entry = i == 0 ? 0 : moves[i - 1].second;
+        const auto& cursor = display.cursors[i];
+        EXPECT_EQ(cursor.row, lines + 5 + entry) << "frame " << i;
+        EXPECT_GE(cursor.column, 29) << "frame " << i;
+        EXPECT_LE(cursor.column, 51) << "frame " << i;
+      }
+      expect_bar_on(display.screen(), lines + 5, moves.back().second);
     }
   }
 }

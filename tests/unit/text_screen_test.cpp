@@ -338,5 +338,31 @@ TEST(ConsoleOutput, TeletypeKeepsCellAttributes) {
   expect_cursor(t, {3, 2});
 }
 
+// The cells a key acts on go to the display with the hidden cursor; the PC
+// cursor stays where it was, and the mark lapses once it moves or shows.
+TEST(KeyCells, GoWithTheHiddenCursorUntilItMovesOrShows) {
+  using platform::CursorLook;
+  using platform::CursorView;
+  using platform::KeyCells;
+  TestConsole t;
+  clear_screen(*t);
+  move_cursor(*t, 6, 29, 0);
+  print_line(*t, "    Send to Node 2     ");
+  show_key_cells(*t, 6, 29, 23);
+  present_screen(*t);
+  EXPECT_EQ(t.display.cursor(), (CursorView{7, 1, CursorLook::hidden, KeyCells{6, 29, 51}}));
+
+  write_text(*t, "x");  // the PC cursor moved on: the mark no longer holds
+  present_screen(*t);
+  EXPECT_EQ(t.display.cursor(), (CursorView{7, 2, CursorLook::hidden}));
+
+  show_key_cells(*t, 7, 70, 23);  // cut at the screen's edge
+  present_screen(*t);
+  EXPECT_EQ(t.display.cursor(), (CursorView{7, 2, CursorLook::hidden, KeyCells{7, 70, 80}}));
+  move_cursor(*t, 7, 2, 1);  // the same place, shown: it stands on its own cell
+  present_screen(*t);
+  EXPECT_EQ(t.display.cursor(), (CursorView{7, 2, CursorLook::underline}));
+}
+
 }  // namespace
 }  // namespace vorna::console
