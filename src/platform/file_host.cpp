@@ -21,11 +21,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// How long an append waits for another sender's lock, and a read for a
-// device that has no data yet.
-constexpr auto kLockWait = std::chrono::seconds(3);
-constexpr auto kDeviceWait = std::chrono::seconds(3);
-
 constexpr std::array<std::pair<int, HostStatus>, 16> kErrnoStatus{{
     {ENOENT, HostStatus::not_found},
     {ENOTDIR, HostStatus::no_directory},
@@ -166,10 +161,11 @@ DataWait wait_for_data(int fd, Clock::time_point limit) {
 
 // A FIFO or a character device read as the stream it is: data within the
 // wait, the end when the writer has gone, else not_ready.
-HostStatus read_stream(int fd, char* buffer, std::size_t size, std::size_t& got) {
+HostStatus read_stream(int fd, char* buffer, std::size_t size, std::size_t& got,
+                       std::chrono::milliseconds wait) {
   // A FIFO that never had a writer reads as its end at once: the wait
   // comes first.
-  const auto limit = Clock::now() + kDeviceWait;
+  const auto limit = Clock::now() + wait;
   for (;;) {
     switch (wait_for_data(fd, limit)) {
       case DataWait::timed_out:
@@ -268,7 +264,7 @@ std::vector<std::string> split_host_path(const std::string& path) {
   return parts;
 }
 
-PosixFileHost::PosixFileHost() : cwd_fd_(open_directory(".")) {
+PosixFileHost::PosixFileHost(HostWaits waits) : waits_(waits), cwd_fd_(open_directory(".")) {
   std::string buffer(4096, '\0');
   if (getcwd(buffer.data(), buffer.size()) != nullptr)
     cwd_ = split_host_path(std::string(buffer.c_str()));
@@ -276,8 +272,9 @@ PosixFileHost::PosixFileHost() : cwd_fd_(open_directory(".")) {
     cwd_ = parts_by_walking_up(cwd_fd_);
 }
 
-PosixFileHost::PosixFileHost(const std::string& working_directory)
-    : cwd_(split_host_path(working_directory)),
+PosixFileHost::PosixFileHost(const std::string& working_directory, HostWaits waits)
+    : waits_(waits),
+      cwd_(split_host_path(working_directory)),
       cwd_fd_(open_directory(working_directory.c_str())) {}
 
 PosixFileHost::~PosixFileHost() {
@@ -366,7 +363,7 @@ HostStatus PosixFileHost::read_at(HostHandle handle, std::int64_t offset, char* 
   do {
     n = ::pread(handle, buffer, size, static_cast<off_t>(offset));
   } while (n < 0 && errno == EINTR);
-  if (n < 0 && errno == ESPIPE) return read_stream(handle, buffer, size, got);
+  if (n < 0 && errno == ESPIPE) return read_stream(handle, buffer, size, got, waits_.device);
   if (n < 0) return status_of(errno);
   got = static_cast<std::size_t>(n);
   return HostStatus::ok;
@@ -437,7 +434,7 @@ HostStatus PosixFileHost::identify_path(const std::string& path, FileIdentity& i
 }
 
 HostStatus PosixFileHost::lock(HostHandle handle) {
-  switch (wait_for_locks(handle, flock_is_separate(handle), kLockWait)) {
+  switch (wait_for_locks(handle, flock_is_separate(handle), waits_.lock)) {
     case LockWait::taken:
       return HostStatus::ok;
     case LockWait::timed_out:

@@ -4,6 +4,7 @@
 // numbers.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -105,14 +106,25 @@ class FileHost {
   virtual HostStatus close(HostHandle handle) = 0;
 };
 
+// How long the host waits before it gives up: for another sender's lock on
+// a file, and for a device (a FIFO, say) that has no data yet.
+struct HostWaits {
+  std::chrono::milliseconds lock;
+  std::chrono::milliseconds device;
+};
+
+// The program's own: long enough for another sender's append to finish,
+// short enough for a script that waits on vorna.
+inline constexpr HostWaits kProgramWaits{std::chrono::seconds(3), std::chrono::seconds(3)};
+
 // Names below the working directory are opened relative to a descriptor of
 // it, so a directory deeper than the host's path limit still works.
 class PosixFileHost final : public FileHost {
  public:
   // Takes the process's working directory once, at start.
-  PosixFileHost();
+  explicit PosixFileHost(HostWaits waits);
   // Works as if `working_directory` (an absolute host path) were current.
-  explicit PosixFileHost(const std::string& working_directory);
+  PosixFileHost(const std::string& working_directory, HostWaits waits);
   ~PosixFileHost() override;
   PosixFileHost(const PosixFileHost&) = delete;
   PosixFileHost& operator=(const PosixFileHost&) = delete;
@@ -138,6 +150,7 @@ class PosixFileHost final : public FileHost {
   HostStatus close(HostHandle handle) override;
 
  private:
+  HostWaits waits_;
   std::optional<std::vector<std::string>> cwd_;
   int cwd_fd_;  // AT_FDCWD when the directory could not be opened
 };

@@ -29,7 +29,7 @@ using Clock = std::chrono::steady_clock;
 [[noreturn]] void sender(const std::string& dir, int number, std::chrono::microseconds hold,
                          int inherited) {
   ::close(inherited);  // the starter's lock is the starter's to let go
-  platform::PosixFileHost files(dir);
+  platform::PosixFileHost files(dir, platform::kProgramWaits);
   platform::HostHandle handle = -1;
   if (files.open_read_write("./QUEUE", handle) != platform::HostStatus::ok) _exit(2);
   if (files.lock(handle) != platform::HostStatus::ok) _exit(1);
@@ -79,7 +79,7 @@ int main(int argc, char** argv) {
       static_cast<long>(1000 * (argc > 2 ? std::strtod(argv[2], nullptr) : 1.0)));
   testing::TempDir dir;
   testing::write_file(dir / "QUEUE", "");
-  platform::PosixFileHost files(dir.path());
+  platform::PosixFileHost files(dir.path(), platform::kProgramWaits);
   platform::HostHandle held = -1;
   if (files.open_read_write("./QUEUE", held) != platform::HostStatus::ok ||
       files.lock(held) != platform::HostStatus::ok) {

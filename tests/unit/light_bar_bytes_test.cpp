@@ -80,7 +80,7 @@ TEST(LightBarBytes, EveryMoveCostsAtMostSixtyEightBytes) {
         keys.press(key);
         keys.pause();
       }
-      platform::PosixFileHost files;
+      platform::PosixFileHost files(testing::kTestWaits);
       testing::CapturedStreams streams;
       console::Console console({display, keys, files, streams});
       console::start_text_screen(console);

@@ -394,6 +394,10 @@ struct HeldLock {
 };
 
 TEST_F(ChannelTest, WaitsForAnotherSendersLockThenAppendsBehindItsMessage) {
+  // A wait far longer than the holder's, so the hand-over is what is tested.
+  platform::PosixFileHost patient(dir.path(),
+                                  {std::chrono::seconds(30), testing::kTestWaits.device});
+  testing::TestConsole waiter(patient);
   for (bool record : {true, false}) {
     SCOPED_TRACE(record ? "fcntl" : "flock");
     write_file(dir / "NODE.RA", "old\x1A");
@@ -405,10 +409,10 @@ TEST_F(ChannelTest, WaitsForAnotherSendersLockThenAppendsBehindItsMessage) {
       ASSERT_EQ(::pwrite(held->fd, "theirs", 6, 3), 6);
       held.reset();
     });
-    console::open_append(c, 2, "NODE.RA");
+    console::open_append(waiter.console, 2, "NODE.RA");
     holder.join();
-    console::write_text_line(c, 2, "ours");
-    console::close_channel(c, 2);
+    console::write_text_line(waiter.console, 2, "ours");
+    console::close_channel(waiter.console, 2);
     EXPECT_EQ(read_file(dir / "NODE.RA"), "oldtheirsours\r\n");
   }
   // One that never lets go: refused after the bounded wait.
@@ -612,7 +616,7 @@ TEST(DeepWorkingDirectory, FilesBelowItAreReadAndAppended) {
   const int before = ::open(".", O_RDONLY | O_DIRECTORY);
   ASSERT_EQ(::fchdir(deep), 0);
   {
-    platform::PosixFileHost host;
+    platform::PosixFileHost host(testing::kTestWaits);
     testing::TestConsole t(host);
     ASSERT_TRUE(host.current_directory().has_value());
     console::open_input(t.console, 1, "vorna.cfg");
