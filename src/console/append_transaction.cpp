@@ -26,6 +26,11 @@ constexpr char kCtrlZ = 0x1A;
 // removed or replaced while we looked, opened or waited for the lock.
 constexpr int kOpenAttempts = 5;
 
+// A message whose file was removed or replaced by the time it was
+// committed is sent again to what the name leads to, up to this many
+// sends in all.
+constexpr int kSendAttempts = 3;
+
 // --- The file and its name ---------------------------------------------
 
 constexpr std::array<std::pair<FileKind, std::string_view>, 5> kNotPlain{{
@@ -253,6 +258,53 @@ void abandon_after(Console& console, TextChannel& channel, std::size_t stored) {
   console.host.files.close(channel.handle);
 }
 
+// Writes the waiting lines and commits them; gives how many bytes went to
+// the file. On a failure the file is put back and closed, and the error
+// raised.
+std::size_t write_and_commit(Console& console, TextChannel& channel, std::source_location where) {
+  auto& files = console.host.files;
+  std::size_t stored = 0;
+  HostStatus status;
+  try {
+    status = write_waiting_bytes(console, channel, stored);
+    if (status == HostStatus::ok) status = files.sync(channel.handle);
+  } catch (...) {
+    // Whatever failed, the file must not keep a part of the message.
+    abandon_after(console, channel, stored);
+    throw;
+  }
+  if (status != HostStatus::ok) {
+    abandon_after(console, channel, stored);
+    raise_error(write_error(status), where);
+  }
+  return stored;
+}
+
+enum class Placement : std::uint8_t { named, removed, moved };
+
+// Whether the name still leads to the file just written. A BBS that shows
+// a node file and deletes it, or writes a new one and renames it over the
+// old, takes no lock of ours and may do so while we write.
+Placement placement(platform::FileHost& files, const TextChannel& channel) {
+  FileIdentity written;
+  FileIdentity named;
+  // A file we cannot tell about is taken as lost: sent twice beats never.
+  if (files.identify(channel.handle, written) != HostStatus::ok) return Placement::removed;
+  const bool same = files.identify_path(channel.origin.host_path, named) == HostStatus::ok &&
+                    named.same_file(written);
+  if (same && written.links >= 1) return Placement::named;
+  return written.links >= 1 ? Placement::moved : Placement::removed;
+}
+
+// The file written is no longer the node file. Moved aside, it keeps what
+// it held before (as a move before our lock would have left it); removed,
+// nobody can read it any more.
+void let_go_of_unnamed(Console& console, TextChannel& channel, Placement where_it_is,
+                       std::size_t stored) {
+  if (where_it_is == Placement::moved && stored > 0) take_out_message(console, channel, stored);
+  console.host.files.close(channel.handle);
+}
+
 // The close comes after the commit: it can no longer take the message out,
 // and a report of failure would have the sysop send it twice.
 void note_committed(Console& console, const TextChannel& channel) {
@@ -279,6 +331,8 @@ void begin_append(Console& console, const std::vector<std::string>& parts, TextC
   console.channels.append_refusal = channel.origin.refusal;
   if (status != HostStatus::ok) raise_error(append_open_error(status), where);
 
+  channel.origin.parts = parts;
+
   status = find_append_position(console, channel);
   if (status != HostStatus::ok) {
     abandon_append(console, channel);
@@ -288,19 +342,19 @@ void begin_append(Console& console, const std::vector<std::string>& parts, TextC
 
 void commit_append(Console& console, TextChannel& channel, std::source_location where) {
   auto& files = console.host.files;
-  std::size_t stored = 0;
-  HostStatus status;
-  try {
-    status = write_waiting_bytes(console, channel, stored);
-    if (status == HostStatus::ok) status = files.sync(channel.handle);
-  } catch (...) {
-    // Whatever failed, the file must not keep a part of the message.
-    abandon_after(console, channel, stored);
-    throw;
-  }
-  if (status != HostStatus::ok) {
-    abandon_after(console, channel, stored);
-    raise_error(write_error(status), where);
+  for (int sends = 1;; ++sends) {
+    const std::size_t stored = write_and_commit(console, channel, where);
+    const Placement placed = placement(files, channel);
+    if (placed == Placement::named) break;
+    let_go_of_unnamed(console, channel, placed, stored);
+    if (sends == kSendAttempts) {
+      console.channels.append_refusal = "another program removed or replaced the file each of " +
+                                        std::to_string(kSendAttempts) +
+                                        " times the message was written to it";
+      raise_error(kPermissionDenied, where);
+    }
+    const std::vector<std::string> parts = channel.origin.parts;
+    begin_append(console, parts, channel, where);
   }
   if (files.close(channel.handle) != HostStatus::ok) note_committed(console, channel);
 }

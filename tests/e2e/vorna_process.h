@@ -42,7 +42,8 @@ inline std::string keys_for(const std::vector<std::string>& lines) {
 struct Launch {
   std::vector<std::string> wrapper;  // a program the binary runs under, with its arguments
   std::optional<rlim_t> file_size_limit;
-  bool stdin_closed = false;  // started with descriptor 0 closed, not on the keys
+  bool stdin_closed = false;                // started with descriptor 0 closed, not on the keys
+  std::vector<std::string> arguments = {};  // vorna's own ("--send", "1" reads the keys' file)
 };
 
 // Starts vorna in `directory` with `keys` on standard input and its output
@@ -69,6 +70,7 @@ inline pid_t start_vorna(const TempDir& scratch, const std::string& keys, const 
   }
   std::vector<std::string> words = launch.wrapper;
   words.emplace_back(VORNA_BINARY);
+  words.insert(words.end(), launch.arguments.begin(), launch.arguments.end());
   std::vector<char*> argv;
   argv.reserve(words.size() + 1);
   for (auto& word : words) argv.push_back(word.data());

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <thread>
 
 #include "console/errors.h"
@@ -482,6 +483,52 @@ TEST_F(ChannelTest, PutBackGoesToTheFileWrittenNotToTheNameAndKeepsOthersBytes) 
   EXPECT_EQ(c.after_notes.at(0),
             "NODE.RA could not be put back after the failure (another program wrote behind it): "
             "it still holds 3 bytes of the unsent message from byte 3");
+}
+
+// The BBS removes the node file, or renames another over it, while the
+// message is written: the message goes again to what the name leads to.
+TEST_F(ChannelTest, AMessageWhoseFileWasRemovedOrReplacedIsSentToTheNameAgain) {
+  const std::string node = dir / "NODE.RA";
+  const auto remove = [node] { std::filesystem::remove(node); };
+  const auto replace = [&] {
+    write_file(dir / "NEW.RA", "new\r\n");
+    std::filesystem::rename(dir / "NEW.RA", node);
+  };
+  const struct {
+    const char* label;
+    std::function<void()> meanwhile;
+    bool every_time;
+    int error;
+    std::optional<std::string> node_ra, node_old;
+  } cases[] = {
+      {"removed", remove, false, 0, "X\r\n", {}},
+      {"replaced by a rename", replace, false, 0, "new\r\nX\r\n", {}},
+      {"moved aside", [&] { move_aside(dir); }, false, 0, "new fileX\r\n", "old\x1A"},
+      {"removed at every send", remove, true, 70, {}, {}},
+  };
+  for (const auto& row : cases) {
+    SCOPED_TRACE(row.label);
+    std::filesystem::remove(dir / "NODE.OLD");
+    write_file(node, "old\x1A");
+    console::open_append(c, 2, "NODE.RA");
+    console::write_text_line(c, 2, "X");
+    std::function<void()> act = [&] {
+      row.meanwhile();
+      if (row.every_time) host.before(HostCall::sync, act);
+    };
+    host.before(HostCall::sync, act);
+    EXPECT_EQ(error_of([&] { console::close_channel(c, 2); }), row.error);
+    host.before(HostCall::sync, [] {});
+    EXPECT_EQ(testing::file_exists(node) ? std::optional(read_file(node)) : std::nullopt,
+              row.node_ra);
+    const std::string old = dir / "NODE.OLD";
+    EXPECT_EQ(testing::file_exists(old) ? std::optional(read_file(old)) : std::nullopt,
+              row.node_old);
+    EXPECT_TRUE(c.after_notes.empty());
+  }
+  EXPECT_EQ(console::append_refusal(c),
+            "another program removed or replaced the file each of 3 times the message was "
+            "written to it");
 }
 
 // A program that takes no lock writes between our open and our close.
