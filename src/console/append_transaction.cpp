@@ -58,16 +58,17 @@ HostStatus refuse(AppendOrigin& origin, const FileIdentity& found) {
 }
 
 // Opens the existing file the name leads to, when it is a plain one.
-// Nothing when the name changed between the look and the open.
+// Nothing when the name changed between the look and the open; not_found
+// when it is gone.
 std::optional<HostStatus> open_named(platform::FileHost& files, AppendOrigin& origin,
-                                     platform::HostHandle& handle) {
+                                     platform::WriteMode mode, platform::HostHandle& handle) {
   FileIdentity named;
   HostStatus status = files.identify_path(origin.host_path, named);
-  if (status == HostStatus::not_found) return std::nullopt;
   if (status != HostStatus::ok) return status;
   if (!plain_file(named)) return refuse(origin, named);
-  status = files.open_read_write(origin.host_path, handle);
-  if (status == HostStatus::not_found || status == HostStatus::symbolic_link) return std::nullopt;
+  status = files.open_read_write(origin.host_path, mode, handle);
+  if (status == HostStatus::symbolic_link) return std::nullopt;
+  if (status != HostStatus::ok) return status;
   if (status != HostStatus::ok) return status;
   FileIdentity opened;
   status = files.identify(handle, opened);
@@ -81,26 +82,31 @@ std::optional<HostStatus> open_named(platform::FileHost& files, AppendOrigin& or
 // planted there included) is looked at again.
 std::optional<HostStatus> open_or_create(platform::FileHost& files,
                                          const std::vector<std::string>& parts,
-                                         TextChannel& channel) {
+                                         platform::WriteMode mode, TextChannel& channel) {
   AppendOrigin& origin = channel.origin;
   origin = {};
   HostStatus status = files.locate(parts, origin.host_path);
-  if (status == HostStatus::not_found) {
-    status = files.create(origin.host_path, channel.handle);
-    if (status == HostStatus::exists) return std::nullopt;
-    origin.created = status == HostStatus::ok;
+  if (status == HostStatus::ok) {
+    auto opened = open_named(files, origin, mode, channel.handle);
+    // Found by the look but gone at the open: removed meanwhile, or known
+    // to a network share's cache that is out of date. The server decides.
+    if (opened != HostStatus::not_found) return opened;
+  } else if (status != HostStatus::not_found) {
     return status;
   }
-  if (status != HostStatus::ok) return status;
-  return open_named(files, origin, channel.handle);
+  status = files.create(origin.host_path, channel.handle);
+  if (status == HostStatus::exists) return std::nullopt;
+  origin.created = status == HostStatus::ok;
+  return status;
 }
 
 // Opens the file and locks it, then checks again that it is plain and
 // that its name still leads to it. Nothing when the name no longer does:
 // the caller tries again with whatever the name leads to now.
 std::optional<HostStatus> open_locked(platform::FileHost& files,
-                                      const std::vector<std::string>& parts, TextChannel& channel) {
-  auto opened = open_or_create(files, parts, channel);
+                                      const std::vector<std::string>& parts,
+                                      platform::WriteMode mode, TextChannel& channel) {
+  auto opened = open_or_create(files, parts, mode, channel);
   if (!opened || *opened != HostStatus::ok) return opened;
   AppendOrigin& origin = channel.origin;
   HostStatus status = files.lock(channel.handle);
@@ -319,25 +325,62 @@ void note_committed(Console& console, const TextChannel& channel) {
 
 }  // namespace
 
-void begin_append(Console& console, const std::vector<std::string>& parts, TextChannel& channel,
-                  std::source_location where) {
-  auto& files = console.host.files;
+namespace {
+
+// Opens and locks the file for writes of `mode`; raises the error when it
+// cannot.
+void open_for(Console& console, const std::vector<std::string>& parts, platform::WriteMode mode,
+              TextChannel& channel, std::source_location where) {
   std::optional<HostStatus> opened;
   for (int attempt = 0; attempt < kOpenAttempts && !opened; ++attempt)
-    opened = open_locked(files, parts, channel);
+    opened = open_locked(console.host.files, parts, mode, channel);
   // Still moving under us after every try: as good as held by another.
   HostStatus status = opened.value_or(HostStatus::lock_violation);
   if (status == HostStatus::interrupted) end_program(console);
   console.channels.append_refusal = channel.origin.refusal;
   if (status != HostStatus::ok) raise_error(append_open_error(status), where);
+}
 
-  channel.origin.parts = parts;
+void place(Console& console, TextChannel& channel, std::source_location where) {
+  const HostStatus status = find_append_position(console, channel);
+  if (status == HostStatus::ok) return;
+  abandon_append(console, channel);
+  raise_error(read_error(status), where);
+}
 
-  status = find_append_position(console, channel);
-  if (status != HostStatus::ok) {
-    abandon_append(console, channel);
-    raise_error(read_error(status), where);
+// The same file at the same length as when its end was read: what was
+// read then still tells where the message goes.
+bool unchanged_since(Console& console, const TextChannel& channel, const AppendOrigin& seen) {
+  std::int64_t now = 0;
+  return channel.origin.identity.same_file(seen.identity) &&
+         console.host.files.size(channel.handle, now) == HostStatus::ok && now == seen.size;
+}
+
+}  // namespace
+
+void begin_append(Console& console, const std::vector<std::string>& parts, TextChannel& channel,
+                  std::source_location where) {
+  // Our own copy: `parts` may be the channel's, which the open starts anew.
+  std::vector<std::string> name = parts;
+  // Most messages go at the end: the handle appends from its open, so a
+  // file server that never sees our lock still takes each message whole.
+  open_for(console, name, platform::WriteMode::at_end, channel, where);
+  place(console, channel, where);
+  if (channel.file_offset != channel.origin.size) {
+    // An end mark to overwrite: the message goes where it is, which only a
+    // handle opened without appending can do on every file system.
+    const AppendOrigin seen = channel.origin;
+    const std::int64_t mark = channel.file_offset;
+    console.host.files.close(channel.handle);
+    open_for(console, name, platform::WriteMode::anywhere, channel, where);
+    if (unchanged_since(console, channel, seen)) {
+      channel.origin = seen;
+      channel.file_offset = mark;
+    } else {
+      place(console, channel, where);
+    }
   }
+  channel.origin.parts = std::move(name);
 }
 
 void commit_append(Console& console, TextChannel& channel, std::source_location where) {
@@ -353,8 +396,7 @@ void commit_append(Console& console, TextChannel& channel, std::source_location 
                                         " times the message was written to it";
       raise_error(kPermissionDenied, where);
     }
-    const std::vector<std::string> parts = channel.origin.parts;
-    begin_append(console, parts, channel, where);
+    begin_append(console, channel.origin.parts, channel, where);
   }
   if (files.close(channel.handle) != HostStatus::ok) note_committed(console, channel);
 }

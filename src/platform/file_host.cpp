@@ -331,8 +331,10 @@ HostStatus PosixFileHost::open_read(const std::string& path, HostHandle& handle)
   return open_with(cwd_fd_, path, O_RDONLY, false, handle);
 }
 
-HostStatus PosixFileHost::open_read_write(const std::string& path, HostHandle& handle) {
-  int fd = ::openat(cwd_fd_, path.c_str(), O_RDWR | O_NOFOLLOW | kOpenFlags);
+HostStatus PosixFileHost::open_read_write(const std::string& path, WriteMode mode,
+                                          HostHandle& handle) {
+  const int appending = mode == WriteMode::at_end ? O_APPEND : 0;
+  int fd = ::openat(cwd_fd_, path.c_str(), O_RDWR | O_NOFOLLOW | appending | kOpenFlags);
   // ELOOP from O_NOFOLLOW: the last part is a link (too many links on the
   // way to it is the rarer case, and no plain file either).
   if (fd < 0) return errno == ELOOP ? HostStatus::symbolic_link : status_of(errno);
@@ -340,8 +342,8 @@ HostStatus PosixFileHost::open_read_write(const std::string& path, HostHandle& h
 }
 
 HostStatus PosixFileHost::create(const std::string& path, HostHandle& handle) {
-  int fd =
-      ::openat(cwd_fd_, path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | kOpenFlags, 0666);
+  int fd = ::openat(cwd_fd_, path.c_str(),
+                    O_RDWR | O_APPEND | O_CREAT | O_EXCL | O_NOFOLLOW | kOpenFlags, 0666);
   if (fd < 0) {
     const int error = errno;
     if (error == EEXIST) return HostStatus::exists;
@@ -369,11 +371,12 @@ HostStatus PosixFileHost::read_at(HostHandle handle, std::int64_t offset, char* 
   return HostStatus::ok;
 }
 
-HostStatus PosixFileHost::write_at(HostHandle handle, std::int64_t offset, const char* data,
-                                   std::size_t size, std::size_t& written) {
-  written = 0;
+namespace {
+
+HostStatus write_all_at(int fd, std::int64_t offset, const char* data, std::size_t size,
+                        std::size_t& written) {
   while (written < size) {
-    ssize_t n = ::pwrite(handle, data + written, size - written,
+    ssize_t n = ::pwrite(fd, data + written, size - written,
                          static_cast<off_t>(offset) + static_cast<off_t>(written));
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) return status_of(errno);
@@ -381,6 +384,23 @@ HostStatus PosixFileHost::write_at(HostHandle handle, std::int64_t offset, const
     written += static_cast<std::size_t>(n);
   }
   return HostStatus::ok;
+}
+
+}  // namespace
+
+HostStatus PosixFileHost::write_at(HostHandle handle, std::int64_t offset, const char* data,
+                                   std::size_t size, std::size_t& written) {
+  written = 0;
+  // Linux appends a pwrite on an O_APPEND descriptor: the flag is set aside
+  // for the write, so a put-back or a late end mark goes where it must.
+  const int flags = fcntl(handle, F_GETFL);
+  const bool appending = flags >= 0 && (flags & O_APPEND) != 0;
+  if (appending && fcntl(handle, F_SETFL, flags & ~O_APPEND) != 0) return status_of(errno);
+  const HostStatus status = write_all_at(handle, offset, data, size, written);
+  const int error = errno;
+  if (appending) fcntl(handle, F_SETFL, flags);
+  errno = error;
+  return status;
 }
 
 HostStatus PosixFileHost::append(HostHandle handle, const char* data, std::size_t size,
@@ -406,7 +426,8 @@ HostStatus PosixFileHost::append(HostHandle handle, const char* data, std::size_
     written += static_cast<std::size_t>(n);
   }
   const int error = errno;
-  // pwrite on an O_APPEND descriptor would append too: a put-back must not.
+  // Back as the handle was opened: write_at sets the flag aside when it
+  // must.
   fcntl(handle, F_SETFL, flags);
   errno = error;
   return status;

@@ -58,6 +58,12 @@ struct FileIdentity {
 
 using HostHandle = int;
 
+// Where the writes through a read-write handle are meant to go. `at_end`
+// opens it for appending, so each write lands whole at the end as the
+// file's server finds it: a network share's server too, which never learns
+// of a flag set after the open. `anywhere` is for overwriting an end mark.
+enum class WriteMode : std::uint8_t { anywhere, at_end };
+
 class FileHost {
  public:
   virtual ~FileHost() = default;
@@ -75,9 +81,11 @@ class FileHost {
   virtual HostStatus open_read(const std::string& path, HostHandle& handle) = 0;
   // Never through a symbolic link in the last part of the name
   // (symbolic_link), and never waiting on a FIFO or a device.
-  virtual HostStatus open_read_write(const std::string& path, HostHandle& handle) = 0;
-  // A new, empty file opened for reading and writing; `exists` when the
-  // name was taken meanwhile, a symbolic link to nowhere included.
+  virtual HostStatus open_read_write(const std::string& path, WriteMode mode,
+                                     HostHandle& handle) = 0;
+  // A new, empty file opened for reading and for writing at its end;
+  // `exists` when the name was taken meanwhile, a symbolic link to nowhere
+  // included.
   virtual HostStatus create(const std::string& path, HostHandle& handle) = 0;
   virtual HostStatus remove(const std::string& path) = 0;
 
@@ -85,7 +93,9 @@ class FileHost {
   // comes within a bounded wait, interrupted when an ending signal does.
   virtual HostStatus read_at(HostHandle handle, std::int64_t offset, char* buffer, std::size_t size,
                              std::size_t& got) = 0;
-  // `written` is what the host stored, also when it then failed.
+  // `written` is what the host stored, also when it then failed. On a
+  // handle opened `at_end` the offset holds on a local disk only: a file
+  // server may append the bytes all the same.
   virtual HostStatus write_at(HostHandle handle, std::int64_t offset, const char* data,
                               std::size_t size, std::size_t& written) = 0;
   // Writes at the end of the file as the kernel finds it at the write, so
@@ -132,7 +142,7 @@ class PosixFileHost final : public FileHost {
   std::optional<std::vector<std::string>> current_directory() const override { return cwd_; }
   HostStatus locate(const std::vector<std::string>& parts, std::string& path) override;
   HostStatus open_read(const std::string& path, HostHandle& handle) override;
-  HostStatus open_read_write(const std::string& path, HostHandle& handle) override;
+  HostStatus open_read_write(const std::string& path, WriteMode mode, HostHandle& handle) override;
   HostStatus create(const std::string& path, HostHandle& handle) override;
   HostStatus remove(const std::string& path) override;
   HostStatus read_at(HostHandle handle, std::int64_t offset, char* buffer, std::size_t size,

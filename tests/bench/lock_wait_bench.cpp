@@ -31,7 +31,9 @@ using Clock = std::chrono::steady_clock;
   ::close(inherited);  // the starter's lock is the starter's to let go
   platform::PosixFileHost files(dir, platform::kProgramWaits);
   platform::HostHandle handle = -1;
-  if (files.open_read_write("./QUEUE", handle) != platform::HostStatus::ok) _exit(2);
+  if (files.open_read_write("./QUEUE", platform::WriteMode::at_end, handle) !=
+      platform::HostStatus::ok)
+    _exit(2);
   if (files.lock(handle) != platform::HostStatus::ok) _exit(1);
   const auto taken = Clock::now();
   std::this_thread::sleep_for(hold);
@@ -81,7 +83,8 @@ int main(int argc, char** argv) {
   testing::write_file(dir / "QUEUE", "");
   platform::PosixFileHost files(dir.path(), platform::kProgramWaits);
   platform::HostHandle held = -1;
-  if (files.open_read_write("./QUEUE", held) != platform::HostStatus::ok ||
+  if (files.open_read_write("./QUEUE", platform::WriteMode::at_end, held) !=
+          platform::HostStatus::ok ||
       files.lock(held) != platform::HostStatus::ok) {
     std::perror("taking the lock first");
     return 1;

@@ -1,11 +1,19 @@
 // The node file where other programs of a BBS meet it, end to end: a BBS
-// that removes the file or renames a new one over it while vorna writes.
+// that removes the file or renames a new one over it while vorna writes,
+// and two machines that send through one network share at once.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/vfs.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
+#include <array>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <thread>
@@ -58,14 +66,17 @@ TEST(NodeFileSharingE2e, AFileRemovedOrReplacedDuringTheSendStillGetsTheMessage)
     std::string node_after;
     std::optional<std::string> moved_after;  // NODE1.OLD
   } cases[] = {
-      {"removed after showing it", [](const TempDir& d) { fs::remove(d.path() / kNode); },
-       message, {}},
+      {"removed after showing it",
+       [](const TempDir& d) { fs::remove(d.path() / kNode); },
+       message,
+       {}},
       {"a new file renamed over it",
        [](const TempDir& d) {
          d.write("NODES/NEW", "new\r\n");
          fs::rename(d.path() / "NODES/NEW", d.path() / kNode);
        },
-       "new\r\n" + message, {}},
+       "new\r\n" + message,
+       {}},
       {"moved aside, a new one begun",
        [](const TempDir& d) {
          fs::rename(d.path() / kNode, d.path() / "NODES/NODE1.OLD");
@@ -78,10 +89,10 @@ TEST(NodeFileSharingE2e, AFileRemovedOrReplacedDuringTheSendStillGetsTheMessage)
     TempDir scratch;
     configure(scratch);
     scratch.write(kNode, "old\r\n");
-    pid_t pid = start_vorna(scratch, "Back soon\n", "",
-                            send_to_node_1({"strace", "-D", "-o", "/dev/null", "-P", scratch / kNode, "-e",
-                                            "trace=fsync", "-e",
-                                            "inject=fsync:delay_enter=600000"}));
+    pid_t pid =
+        start_vorna(scratch, "Back soon\n", "",
+                    send_to_node_1({"strace", "-D", "-o", "/dev/null", "-P", scratch / kNode, "-e",
+                                    "trace=fsync", "-e", "inject=fsync:delay_enter=600000"}));
     ASSERT_TRUE(file_comes_to_hold(scratch, kNode, message, 10s));
     row.bbs(scratch);
     const int status = wait_for(pid);
@@ -90,6 +101,107 @@ TEST(NodeFileSharingE2e, AFileRemovedOrReplacedDuringTheSendStillGetsTheMessage)
     EXPECT_EQ(held(scratch, kNode), row.node_after);
     EXPECT_EQ(held(scratch, "NODES/NODE1.OLD"), row.moved_after);
   }
+}
+
+// One directory mounted as a second machine mounts it: sshfs speaking the
+// file protocol over a pipe to a server of its own, so no network and no
+// login are needed. Its locks do not reach the other mount's.
+class ShareMount {
+ public:
+  ShareMount(const std::string& directory, const std::string& mount_point)
+      : mount_point_(mount_point) {
+    std::array<int, 2> to_server{};
+    std::array<int, 2> to_client{};
+    if (pipe2(to_server.data(), O_CLOEXEC) != 0 || pipe2(to_client.data(), O_CLOEXEC) != 0) return;
+    server_ = start({"/usr/lib/openssh/sftp-server"}, to_server[0], to_client[1]);
+    client_ = start({"sshfs", "-f", "-o", "passive", ":" + directory, mount_point}, to_client[0],
+                    to_server[1]);
+    for (int fd : {to_server[0], to_server[1], to_client[0], to_client[1]}) ::close(fd);
+    constexpr long kFuseMagic = 0x65735546;
+    for (int tries = 0; tries < 500 && !mounted_; ++tries) {
+      struct statfs fs {};
+      mounted_ = ::statfs(mount_point.c_str(), &fs) == 0 && fs.f_type == kFuseMagic;
+      if (!mounted_) std::this_thread::sleep_for(10ms);
+    }
+  }
+  ~ShareMount() {
+    if (mounted_) std::system(("fusermount3 -u " + mount_point_ + " 2>/dev/null").c_str());
+    for (pid_t pid : {client_, server_}) {
+      if (pid <= 0) continue;
+      if (!wait_at_most(pid, 5s)) kill(pid, SIGKILL);
+    }
+  }
+  ShareMount(const ShareMount&) = delete;
+  ShareMount& operator=(const ShareMount&) = delete;
+  bool mounted() const { return mounted_; }
+
+ private:
+  static pid_t start(std::vector<std::string> words, int in, int out) {
+    pid_t pid = fork();
+    if (pid != 0) return pid;
+    dup2(in, 0);
+    dup2(out, 1);
+    std::vector<char*> argv;
+    for (auto& word : words) argv.push_back(word.data());
+    argv.push_back(nullptr);
+    execvp(argv[0], argv.data());
+    _exit(127);
+  }
+
+  std::string mount_point_;
+  pid_t server_ = -1;
+  pid_t client_ = -1;
+  bool mounted_ = false;
+};
+
+// Why a share cannot be mounted here, or nothing when it can be tried.
+std::optional<std::string> no_share_here() {
+  if (::access("/dev/fuse", R_OK | W_OK) != 0) return "no /dev/fuse";
+  if (std::system("command -v fusermount3 > /dev/null") != 0) return "no fusermount3";
+  if (std::system("command -v sshfs > /dev/null") != 0) return "no sshfs";
+  if (::access("/usr/lib/openssh/sftp-server", X_OK) != 0) return "no sftp-server";
+  return std::nullopt;
+}
+
+// Two machines' senders through one share at once: each message lands
+// whole, though neither machine's lock holds back the other.
+TEST(NodeFileSharingE2e, SendersOnTwoMachinesOfAShareLoseNoMessage) {
+  if (auto why = no_share_here()) GTEST_SKIP() << *why;
+  constexpr int kSendersEach = 20;
+  TempDir share;
+  std::array<TempDir, 2> machine;
+  std::vector<std::unique_ptr<ShareMount>> mounts;
+  for (const auto& run : machine) {
+    const std::string mount_point = run.path() / "NODES";
+    fs::create_directory(mount_point);
+    run.write("vorna.cfg", mount_point + "\r\nN\r\n");
+    mounts.push_back(std::make_unique<ShareMount>(share.path(), mount_point));
+    if (!mounts.back()->mounted()) GTEST_SKIP() << "sshfs could not mount a share here";
+  }
+  std::vector<pid_t> senders;
+  for (int n = 0; n < kSendersEach; ++n)
+    for (std::size_t m = 0; m < machine.size(); ++m) {
+      const std::string tag = std::to_string(m) + "-" + std::to_string(n);
+      senders.push_back(start_vorna(machine[m], "sender " + tag + "\n", tag, send_to_node_1()));
+    }
+  int failed = 0;
+  for (pid_t pid : senders) {
+    const int status = wait_for(pid);
+    failed += WIFEXITED(status) && WEXITSTATUS(status) == 0 ? 0 : 1;
+  }
+  EXPECT_EQ(failed, 0);
+  const std::string file = share.read("NODE1.RA");
+  int whole = 0;
+  std::size_t all = 0;
+  for (int n = 0; n < kSendersEach; ++n)
+    for (int m = 0; m < 2; ++m) {
+      const std::string message =
+          node_message({"sender " + std::to_string(m) + "-" + std::to_string(n)});
+      whole += count_of(file, message) == 1;
+      all += message.size();
+    }
+  EXPECT_EQ(whole, 2 * kSendersEach);
+  EXPECT_EQ(file.size(), all) << "bytes besides the messages";
 }
 
 }  // namespace

@@ -177,7 +177,7 @@ TEST_F(ChannelTest, MapsHostRefusalsAtOpen) {
     EXPECT_EQ(error_of([&] { console::open_append(c, 2, "f.txt"); }), row.append_error);
     console::close_all_channels(c);
   }
-  host.fail(HostCall::create, HostStatus::directory_full);
+  host.fail(HostCall::create, HostStatus::directory_full, host.calls(HostCall::create) + 1);
   EXPECT_EQ(error_of([&] { console::open_append(c, 2, "new.txt"); }), 67);
   EXPECT_EQ(read_file(dir / "f.txt"), "old");
 }
@@ -273,6 +273,33 @@ TEST_F(ChannelTest, AppendsAtTheFirstCtrlZOfTheTailOrAtTheEnd) {
     std::string expected = row.before.substr(0, row.start) + text + "\r\n";
     if (row.start + 10 < row.before.size()) expected += row.before.substr(row.start + 10);
     EXPECT_EQ(read_file(dir / "node.ra"), expected);
+  }
+}
+
+// A file server appends only for a handle opened to append; over an end
+// mark the handle must write where the mark is.
+TEST_F(ChannelTest, OpensToAppendUnlessAnEndMarkIsOverwritten) {
+  using platform::WriteMode;
+  const struct {
+    const char* label;
+    std::optional<std::string> before;
+    std::vector<WriteMode> opens;
+    std::string after;
+  } cases[] = {
+      {"no end mark", "old", {WriteMode::at_end}, "oldX\r\n"},
+      {"an end mark", "old\x1A", {WriteMode::at_end, WriteMode::anywhere}, "oldX\r\n"},
+      {"a new file", std::nullopt, {}, "X\r\n"},
+  };
+  for (const auto& row : cases) {
+    SCOPED_TRACE(row.label);
+    std::filesystem::remove(dir / "NODE.RA");
+    if (row.before) write_file(dir / "NODE.RA", *row.before);
+    host.open_modes.clear();
+    console::open_append(c, 2, "NODE.RA");
+    console::write_text_line(c, 2, "X");
+    console::close_channel(c, 2);
+    EXPECT_EQ(host.open_modes, row.opens);
+    EXPECT_EQ(read_file(dir / "NODE.RA"), row.after);
   }
 }
 
