@@ -347,6 +347,12 @@ HostStatus PosixFileHost::create(const std::string& path, HostHandle& handle) {
   if (fd < 0) {
     const int error = errno;
     if (error == EEXIST) return HostStatus::exists;
+    // A file protocol without a word for "exists" (sshfs) refuses a name
+    // another machine took just before as if it were forbidden.
+    struct stat st {};
+    if ((error == EPERM || error == EACCES) &&
+        fstatat(cwd_fd_, path.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0)
+      return HostStatus::exists;
     // No room for the data here means no room for the new entry.
     if (error == ENOSPC || error == EDQUOT) return HostStatus::directory_full;
     return status_of(error);

@@ -105,7 +105,9 @@ TEST(NodeFileSharingE2e, AFileRemovedOrReplacedDuringTheSendStillGetsTheMessage)
 
 // One directory mounted as a second machine mounts it: sshfs speaking the
 // file protocol over a pipe to a server of its own, so no network and no
-// login are needed. Its locks do not reach the other mount's.
+// login are needed. Its locks do not reach the other mount's. Without
+// direct_io the client's page cache garbles an append now and then while
+// the other mount appends, whoever writes.
 class ShareMount {
  public:
   ShareMount(const std::string& directory, const std::string& mount_point)
@@ -114,8 +116,8 @@ class ShareMount {
     std::array<int, 2> to_client{};
     if (pipe2(to_server.data(), O_CLOEXEC) != 0 || pipe2(to_client.data(), O_CLOEXEC) != 0) return;
     server_ = start({"/usr/lib/openssh/sftp-server"}, to_server[0], to_client[1]);
-    client_ = start({"sshfs", "-f", "-o", "passive", ":" + directory, mount_point}, to_client[0],
-                    to_server[1]);
+    client_ = start({"sshfs", "-f", "-o", "passive,direct_io", ":" + directory, mount_point},
+                    to_client[0], to_server[1]);
     for (int fd : {to_server[0], to_server[1], to_client[0], to_client[1]}) ::close(fd);
     constexpr long kFuseMagic = 0x65735546;
     for (int tries = 0; tries < 500 && !mounted_; ++tries) {
@@ -178,29 +180,36 @@ TEST(NodeFileSharingE2e, SendersOnTwoMachinesOfAShareLoseNoMessage) {
     mounts.push_back(std::make_unique<ShareMount>(share.path(), mount_point));
     if (!mounts.back()->mounted()) GTEST_SKIP() << "sshfs could not mount a share here";
   }
-  std::vector<pid_t> senders;
+  struct Sender {
+    pid_t pid;
+    const TempDir& run;
+    std::string tag;
+  };
+  std::vector<Sender> senders;
   for (int n = 0; n < kSendersEach; ++n)
     for (std::size_t m = 0; m < machine.size(); ++m) {
       const std::string tag = std::to_string(m) + "-" + std::to_string(n);
-      senders.push_back(start_vorna(machine[m], "sender " + tag + "\n", tag, send_to_node_1()));
+      senders.push_back({start_vorna(machine[m], "sender " + tag + "\n", tag, send_to_node_1()),
+                         machine[m], tag});
     }
-  int failed = 0;
-  for (pid_t pid : senders) {
-    const int status = wait_for(pid);
-    failed += WIFEXITED(status) && WEXITSTATUS(status) == 0 ? 0 : 1;
+  std::string failures;
+  for (const auto& sender : senders) {
+    const int status = wait_for(sender.pid);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+      failures +=
+          sender.tag + ": " + std::to_string(status) + " " + sender.run.read("err" + sender.tag);
   }
-  EXPECT_EQ(failed, 0);
+  EXPECT_EQ(failures, "");
   const std::string file = share.read("NODE1.RA");
-  int whole = 0;
   std::size_t all = 0;
   for (int n = 0; n < kSendersEach; ++n)
     for (int m = 0; m < 2; ++m) {
       const std::string message =
           node_message({"sender " + std::to_string(m) + "-" + std::to_string(n)});
-      whole += count_of(file, message) == 1;
+      const std::size_t times = count_of(file, message);
+      if (times != 1) ADD_FAILURE() << "sender " << m << "-" << n << " found " << times << " times";
       all += message.size();
     }
-  EXPECT_EQ(whole, 2 * kSendersEach);
   EXPECT_EQ(file.size(), all) << "bytes besides the messages";
 }
 
