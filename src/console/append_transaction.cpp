@@ -96,6 +96,12 @@ std::optional<HostStatus> open_or_create(platform::FileHost& files,
   }
   status = files.create(origin.host_path, channel.handle);
   if (status == HostStatus::exists) return std::nullopt;
+  if (status == HostStatus::created_unusable) {
+    origin.refusal =
+        "the umask leaves a new file without the read and write permission vorna needs to "
+        "append to it; vorna removed it again";
+    return HostStatus::access_denied;
+  }
   origin.created = status == HostStatus::ok;
   return status;
 }
@@ -176,62 +182,84 @@ std::string put_back_note(const TextChannel& channel, std::int64_t from, std::in
 // first, goes back before the length is cut, so a reader stops at the old
 // end mark whatever of ours still lies behind it, and a kill between the
 // two steps leaves no message for the BBS to show. Another program's bytes
-// behind ours are never cut off. False, with a note, when it cannot.
+// behind ours are never cut off. False, with a note, when it cannot; the
+// note names what is still ours after the steps that were done.
 bool take_out_message(Console& console, const TextChannel& channel, std::size_t stored) {
   const AppendOrigin& origin = channel.origin;
   auto& files = console.host.files;
-  const std::int64_t from = channel.file_offset;
+  std::int64_t from = channel.file_offset;
   const std::int64_t end = from + std::int64_t(stored);
   const std::int64_t before = origin.length_at_write;
   const std::int64_t overwritten = std::max<std::int64_t>(0, std::min(end, before) - from);
-  auto note = [&](std::int64_t bytes, std::string_view why) {
-    console.after_notes.push_back(put_back_note(channel, from, bytes, why));
+  auto note = [&](std::string_view why) {
+    console.after_notes.push_back(put_back_note(channel, from, end - from, why));
     return false;
   };
 
   std::int64_t now = 0;
   if (files.size(channel.handle, now) != HostStatus::ok) now = end;
-  if (now > std::max(end, before))
-    return note(std::int64_t(stored), "another program wrote behind it");
+  if (now > std::max(end, before)) return note("another program wrote behind it");
   if (overwritten > 0) {
     const auto at = static_cast<std::size_t>(from - origin.tail_offset);
     std::size_t written = 0;
     HostStatus status = files.write_at(channel.handle, from, origin.tail.data() + at,
                                        static_cast<std::size_t>(overwritten), written);
-    if (status != HostStatus::ok || written != static_cast<std::size_t>(overwritten))
-      return note(std::int64_t(stored), "its old end could not be written back");
+    from += std::int64_t(written);  // those bytes are the old file's again
+    if (status != HostStatus::ok || std::int64_t(written) != overwritten)
+      return note("its old end could not be written back");
   }
   if (end > before && files.truncate(channel.handle, before) != HostStatus::ok)
-    return note(std::int64_t(stored), "its length could not be set back");
+    return note("its length could not be set back");
   if (files.sync(channel.handle) != HostStatus::ok) {
     console.after_notes.push_back(shown_host_path(origin.host_path) +
                                   " was put back after the failure but could not be committed to "
                                   "disk: a system crash may still leave " +
                                   std::to_string(stored) +
                                   " bytes of the unsent message in it from byte " +
-                                  std::to_string(from));
+                                  std::to_string(channel.file_offset));
     return false;
   }
   return true;
 }
 
-// A file the open made goes again, while its name still leads to it and
-// it is still empty.
-void remove_if_made(Console& console, const TextChannel& channel) {
+bool still_named(platform::FileHost& files, const AppendOrigin& origin) {
+  FileIdentity named;
+  return files.identify_path(origin.host_path, named) == HostStatus::ok &&
+         named.same_file(origin.identity);
+}
+
+// A file the open made, and that holds nothing but this run's bytes, goes
+// again whichever step fails: emptied first, so a reader that meets it
+// before it goes finds no part of the message. Moved aside meanwhile, it
+// is left where it went, emptied.
+void remove_made(Console& console, const TextChannel& channel, std::size_t stored) {
   const AppendOrigin& origin = channel.origin;
   auto& files = console.host.files;
-  FileIdentity named;
+  const bool emptied = stored == 0 || files.truncate(channel.handle, 0) == HostStatus::ok;
+  if (!still_named(files, origin) || files.remove(origin.host_path) == HostStatus::ok) return;
+  std::string note =
+      shown_host_path(origin.host_path) + " was made for the unsent message and is left behind";
+  if (!emptied)
+    note += ": it still holds " + std::to_string(stored) + " bytes of the unsent message";
+  else if (files.sync(channel.handle) != HostStatus::ok)
+    note += ", emptied but not committed to disk";
+  else
+    note += ", empty";
+  console.after_notes.push_back(std::move(note));
+}
+
+// Nothing but this run's bytes in the file; when the length cannot be
+// told, the careful put-back is taken.
+bool holds_only_ours(platform::FileHost& files, const TextChannel& channel, std::size_t stored) {
   std::int64_t now = 0;
-  if (!origin.created || files.size(channel.handle, now) != HostStatus::ok || now != 0) return;
-  if (files.identify_path(origin.host_path, named) == HostStatus::ok &&
-      named.same_file(origin.identity) && files.remove(origin.host_path) != HostStatus::ok)
-    console.after_notes.push_back(shown_host_path(origin.host_path) +
-                                  " was made for the unsent message and is left behind, empty");
+  return files.size(channel.handle, now) == HostStatus::ok && now == std::int64_t(stored);
 }
 
 void put_back(Console& console, const TextChannel& channel, std::size_t stored) {
-  if (stored > 0 && !take_out_message(console, channel, stored)) return;
-  remove_if_made(console, channel);
+  if (channel.origin.created && holds_only_ours(console.host.files, channel, stored))
+    remove_made(console, channel, stored);
+  else if (stored > 0)
+    take_out_message(console, channel, stored);
 }
 
 // --- The write -------------------------------------------------------------

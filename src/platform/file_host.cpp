@@ -90,6 +90,13 @@ bool read_only_file(const struct stat& st) {
   return S_ISREG(st.st_mode) && (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
 }
 
+// A file we made that we could open for reading and writing again.
+bool reusable_by_owner(const struct stat& st) {
+  constexpr mode_t kOwnerReadWrite = S_IRUSR | S_IWUSR;
+  if (read_only_file(st)) return false;
+  return geteuid() == 0 || (st.st_mode & kOwnerReadWrite) == kOwnerReadWrite;
+}
+
 // The checks every open makes on a fresh descriptor. A reader meets
 // another's lock at once; a writer waits for it in lock().
 HostStatus accept_open(int fd, bool for_writing, HostHandle& handle) {
@@ -356,6 +363,19 @@ HostStatus PosixFileHost::create(const std::string& path, HostHandle& handle) {
     // No room for the data here means no room for the new entry.
     if (error == ENOSPC || error == EDQUOT) return HostStatus::directory_full;
     return status_of(error);
+  }
+  // A umask that takes the owner's read or write bit (or every write bit,
+  // which is read-only even for root) makes a file no later send of ours
+  // could append to: it goes again at once, while its name still leads to
+  // it, rather than stand in the way of every send after.
+  struct stat made {};
+  if (fstat(fd, &made) == 0 && !reusable_by_owner(made)) {
+    struct stat named {};
+    if (fstatat(cwd_fd_, path.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+        named.st_dev == made.st_dev && named.st_ino == made.st_ino)
+      ::unlinkat(cwd_fd_, path.c_str(), 0);
+    ::close(fd);
+    return HostStatus::created_unusable;
   }
   return accept_open(fd, true, handle);
 }

@@ -31,6 +31,9 @@ enum class HostStatus : std::uint8_t {
   // a writable open met a symbolic link as the last part of the name
   symbolic_link,
   interrupted,  // an ending signal came during a wait
+  // create made a file the umask left us no way to append to again, and
+  // removed it
+  created_unusable,
   other,
 };
 

@@ -1,6 +1,7 @@
 // The node file where other programs of a BBS meet it, end to end: a BBS
-// that removes the file or renames a new one over it while vorna writes,
-// and two machines that send through one network share at once.
+// that removes the file or renames a new one over it while vorna writes, a
+// umask or a failing disk that leaves vorna a new file it cannot use, and
+// two machines that send through one network share at once.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -100,6 +101,46 @@ TEST(NodeFileSharingE2e, AFileRemovedOrReplacedDuringTheSendStillGetsTheMessage)
     EXPECT_EQ(scratch.read("err"), "");
     EXPECT_EQ(held(scratch, kNode), row.node_after);
     EXPECT_EQ(held(scratch, "NODES/NODE1.OLD"), row.moved_after);
+  }
+}
+
+// A node file vorna made and then could not use is gone again, so the
+// next send is not refused because of it.
+TEST(NodeFileSharingE2e, ANewFileVornaCannotUseIsNotLeftBehind) {
+  if (!have_strace()) GTEST_SKIP() << "strace cannot trace a child here";
+  const auto failing = [](std::vector<std::string> injections) {
+    std::vector<std::string> wrapper{"strace", "-o", "/dev/null", "-e", "trace=fsync,ftruncate"};
+    for (auto& injection : injections) wrapper.insert(wrapper.end(), {"-e", injection});
+    return send_to_node_1(wrapper);
+  };
+  Launch read_only = send_to_node_1();
+  read_only.umask = 0277;
+  const struct {
+    const char* label;
+    Launch launch;
+    int status;
+    std::string err;
+  } cases[] = {
+      {"umask 277", read_only, 77,
+       "vorna: NODES/NODE1.RA: Path/File access error (the umask leaves a new file without the "
+       "read and write permission vorna needs to append to it; vorna removed it again); the "
+       "message was not sent\n"},
+      {"every commit fails", failing({"inject=fsync:error=EIO"}), 74,
+       "vorna: NODES/NODE1.RA: Device I/O error; the message was not sent\n"},
+      {"the commit and the cut fail",
+       failing({"inject=fsync:error=EIO", "inject=ftruncate:error=EIO"}), 74,
+       "vorna: NODES/NODE1.RA: Device I/O error; the message was not sent\n"},
+  };
+  for (const auto& row : cases) {
+    SCOPED_TRACE(row.label);
+    TempDir scratch;
+    configure(scratch);
+    const int status = wait_for(start_vorna(scratch, "Back soon\n", "", row.launch));
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == row.status) << status;
+    EXPECT_EQ(scratch.read("err"), row.err);
+    EXPECT_FALSE(scratch.exists(kNode));
+    EXPECT_EQ(wait_for(start_vorna(scratch, "Back soon\n", "2", send_to_node_1())), 0);
+    EXPECT_EQ(held(scratch, kNode), node_message({"Back soon"}));
   }
 }
 

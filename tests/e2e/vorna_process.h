@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -44,6 +45,7 @@ struct Launch {
   std::optional<rlim_t> file_size_limit;
   bool stdin_closed = false;                // started with descriptor 0 closed, not on the keys
   std::vector<std::string> arguments = {};  // vorna's own ("--send", "1" reads the keys' file)
+  std::optional<mode_t> umask = {};
 };
 
 // Starts vorna in `directory` with `keys` on standard input and its output
@@ -64,6 +66,7 @@ inline pid_t start_vorna(const TempDir& scratch, const std::string& keys, const 
   dup2(err, 2);
   for (int fd : {in, out, err}) close(fd);
   if (launch.stdin_closed) close(0);
+  if (launch.umask) ::umask(*launch.umask);
   if (launch.file_size_limit) {
     rlimit limit{*launch.file_size_limit, *launch.file_size_limit};
     setrlimit(RLIMIT_FSIZE, &limit);

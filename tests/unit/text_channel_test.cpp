@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <climits>
 #include <cstring>
@@ -599,6 +600,53 @@ TEST_F(ChannelTest, AnUnlockedWriteJustBeforeOursIsKeptAndSoOnAPutBack) {
       host.fail(HostCall::sync, HostStatus::device_error, host.calls(HostCall::sync) + 1);
     EXPECT_EQ(error_of([&] { console::close_channel(c, 2); }), commit_fails ? 57 : 0);
     EXPECT_EQ(read_file(dir / "NODE.RA"), commit_fails ? "oldtheirs" : "oldtheirsX\r\n");
+  }
+}
+
+// A file made for a message whose commit failed goes again, whichever
+// step of taking the message back out fails too.
+TEST_F(ChannelTest, AFileMadeForAFailedMessageIsRemovedWhateverStepFails) {
+  const struct {
+    const char* label;
+    std::vector<HostCall> failing;  // besides the commit
+    std::optional<std::string> left;
+    std::string note;
+  } cases[] = {
+      {"the commit", {}, std::nullopt, ""},
+      {"the cut to no length", {HostCall::truncate}, std::nullopt, ""},
+      {"the removal",
+       {HostCall::remove},
+       "",
+       "NODE.RA was made for the unsent message and is left behind, empty"},
+      {"the removal and the put-back's commit",
+       {HostCall::remove, HostCall::sync},
+       "",
+       "NODE.RA was made for the unsent message and is left behind, emptied but not committed to "
+       "disk"},
+      {"the cut and the removal",
+       {HostCall::truncate, HostCall::remove},
+       "X\r\n",
+       "NODE.RA was made for the unsent message and is left behind: it still holds 3 bytes of the "
+       "unsent message"},
+  };
+  for (const auto& row : cases) {
+    SCOPED_TRACE(row.label);
+    std::filesystem::remove(dir / "NODE.RA");
+    c.after_notes.clear();
+    console::open_append(c, 2, "NODE.RA");
+    console::write_text_line(c, 2, "X");
+    // The commit's sync, and the put-back's too when the row says so.
+    const auto syncs = 1 + std::count(row.failing.begin(), row.failing.end(), HostCall::sync);
+    host.fail(HostCall::sync, HostStatus::device_error, host.calls(HostCall::sync) + 1,
+              static_cast<int>(syncs));
+    for (HostCall call : row.failing)
+      if (call != HostCall::sync) host.fail(call, HostStatus::device_error, host.calls(call) + 1);
+    EXPECT_EQ(error_of([&] { console::close_channel(c, 2); }), 57);
+    EXPECT_EQ(testing::file_exists(dir / "NODE.RA") ? std::optional(read_file(dir / "NODE.RA"))
+                                                    : std::nullopt,
+              row.left);
+    EXPECT_EQ(c.after_notes,
+              row.note.empty() ? std::vector<std::string>{} : std::vector<std::string>{row.note});
   }
 }
 
