@@ -4,13 +4,26 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 
 #include "flow/exit_status.h"
+#include "platform/signals.h"
 
 namespace vorna {
 namespace {
+
+// A descriptor set non-blocking by whoever shares it (the other end of a
+// pipe, a shell's job) has no data yet: the message is waited for, and an
+// ending signal ends the wait.
+bool wait_for_data(int fd) {
+  if (platform::wait_for_input(fd, std::chrono::milliseconds(-1)) == platform::InputWait::ready)
+    return true;
+  if (!platform::stop_signal_received()) return true;  // another signal: read again
+  errno = EINTR;
+  return false;
+}
 
 // Reads until the end or past the bound; false on a read error.
 bool read_bounded(int fd, std::string& text) {
@@ -18,6 +31,10 @@ bool read_bounded(int fd, std::string& text) {
   while (text.size() <= kMaxMessageSource) {
     ssize_t n = ::read(fd, buffer, sizeof buffer);
     if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      if (!wait_for_data(fd)) return false;
+      continue;
+    }
     if (n < 0) return false;
     if (n == 0) return true;
     text.append(buffer, static_cast<std::size_t>(n));
@@ -26,7 +43,12 @@ bool read_bounded(int fd, std::string& text) {
 }
 
 int cannot_read(const std::string& file, int error) {
-  std::fprintf(stderr, "vorna: %s: %s\n", source_name(file).c_str(), std::strerror(error));
+  if (error == EINTR)
+    std::fprintf(stderr,
+                 "vorna: %s: ended by a signal before the message was read; nothing was sent\n",
+                 source_name(file).c_str());
+  else
+    std::fprintf(stderr, "vorna: %s: %s\n", source_name(file).c_str(), std::strerror(error));
   return flow::kExitNoInput;
 }
 

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <utility>
 
+#include "console/after_notes.h"
 #include "console/console.h"
 #include "console/errors.h"
 #include "console/host_errors.h"
@@ -364,7 +365,14 @@ void open_for(Console& console, const std::vector<std::string>& parts, platform:
     opened = open_locked(console.host.files, parts, mode, channel);
   // Still moving under us after every try: as good as held by another.
   HostStatus status = opened.value_or(HostStatus::lock_violation);
-  if (status == HostStatus::interrupted) end_program(console);
+  if (status == HostStatus::interrupted) {
+    // The ending is the signal's, as at any wait; the message it cut off
+    // is said to be unsent as a failure's would be.
+    add_after_note(console,
+                   "the message was not sent: " + shown_host_path(channel.origin.host_path) +
+                       ": an ending signal came while another program held its lock");
+    end_program(console);
+  }
   console.channels.append_refusal = channel.origin.refusal;
   if (status != HostStatus::ok) raise_error(append_open_error(status), where);
 }

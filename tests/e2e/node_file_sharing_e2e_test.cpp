@@ -108,9 +108,9 @@ TEST(NodeFileSharingE2e, AFileRemovedOrReplacedDuringTheSendStillGetsTheMessage)
 // next send is not refused because of it.
 TEST(NodeFileSharingE2e, ANewFileVornaCannotUseIsNotLeftBehind) {
   if (!have_strace()) GTEST_SKIP() << "strace cannot trace a child here";
-  const auto failing = [](std::vector<std::string> injections) {
+  const auto failing = [](const std::vector<std::string>& injections) {
     std::vector<std::string> wrapper{"strace", "-o", "/dev/null", "-e", "trace=fsync,ftruncate"};
-    for (auto& injection : injections) wrapper.insert(wrapper.end(), {"-e", injection});
+    for (const auto& injection : injections) wrapper.insert(wrapper.end(), {"-e", injection});
     return send_to_node_1(wrapper);
   };
   Launch read_only = send_to_node_1();
@@ -185,6 +185,7 @@ class ShareMount {
     dup2(in, 0);
     dup2(out, 1);
     std::vector<char*> argv;
+    argv.reserve(words.size() + 1);
     for (auto& word : words) argv.push_back(word.data());
     argv.push_back(nullptr);
     execvp(argv[0], argv.data());
@@ -227,6 +228,7 @@ TEST(NodeFileSharingE2e, SendersOnTwoMachinesOfAShareLoseNoMessage) {
     std::string tag;
   };
   std::vector<Sender> senders;
+  senders.reserve(machine.size() * kSendersEach);
   for (int n = 0; n < kSendersEach; ++n)
     for (std::size_t m = 0; m < machine.size(); ++m) {
       const std::string tag = std::to_string(m) + "-" + std::to_string(n);
