@@ -164,7 +164,13 @@ class ShareMount {
     for (int tries = 0; tries < 500 && !mounted_; ++tries) {
       struct statfs fs {};
       mounted_ = ::statfs(mount_point.c_str(), &fs) == 0 && fs.f_type == kFuseMagic;
-      if (!mounted_) std::this_thread::sleep_for(10ms);
+      if (mounted_) break;
+      int status = 0;
+      if (waitpid(client_, &status, WNOHANG) == client_) {  // gave up: no FUSE for us here
+        client_ = -1;
+        break;
+      }
+      std::this_thread::sleep_for(10ms);
     }
   }
   ~ShareMount() {
