@@ -58,6 +58,13 @@ HostStatus refuse(AppendOrigin& origin, const FileIdentity& found) {
   return HostStatus::access_denied;
 }
 
+// The name still leads to the file that was opened and locked.
+bool still_named(platform::FileHost& files, const AppendOrigin& origin) {
+  FileIdentity named;
+  return files.identify_path(origin.host_path, named) == HostStatus::ok &&
+         named.same_file(origin.identity);
+}
+
 // Opens the existing file the name leads to, when it is a plain one.
 // Nothing when the name changed between the look and the open; not_found
 // when it is gone.
@@ -69,7 +76,6 @@ std::optional<HostStatus> open_named(platform::FileHost& files, AppendOrigin& or
   if (!plain_file(named)) return refuse(origin, named);
   status = files.open_read_write(origin.host_path, mode, handle);
   if (status == HostStatus::symbolic_link) return std::nullopt;
-  if (status != HostStatus::ok) return status;
   if (status != HostStatus::ok) return status;
   FileIdentity opened;
   status = files.identify(handle, opened);
@@ -123,12 +129,10 @@ std::optional<HostStatus> open_locked(platform::FileHost& files,
     files.close(channel.handle);
     return status;
   }
-  FileIdentity named;
-  const bool still_named = files.identify_path(origin.host_path, named) == HostStatus::ok &&
-                           named.same_file(origin.identity);
-  if (still_named && plain_file(origin.identity)) return HostStatus::ok;
+  const bool named = still_named(files, origin);
+  if (named && plain_file(origin.identity)) return HostStatus::ok;
   files.close(channel.handle);
-  if (!still_named) return std::nullopt;
+  if (!named) return std::nullopt;
   return refuse(origin, origin.identity);  // given a second name meanwhile
 }
 
@@ -221,12 +225,6 @@ bool take_out_message(Console& console, const TextChannel& channel, std::size_t 
     return false;
   }
   return true;
-}
-
-bool still_named(platform::FileHost& files, const AppendOrigin& origin) {
-  FileIdentity named;
-  return files.identify_path(origin.host_path, named) == HostStatus::ok &&
-         named.same_file(origin.identity);
 }
 
 // A file the open made, and that holds nothing but this run's bytes, goes
@@ -351,10 +349,6 @@ void note_committed(Console& console, const TextChannel& channel) {
   } catch (const std::bad_alloc&) {
   }
 }
-
-}  // namespace
-
-namespace {
 
 // Opens and locks the file for writes of `mode`; raises the error when it
 // cannot.
