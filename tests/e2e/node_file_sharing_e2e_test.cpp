@@ -30,6 +30,8 @@ namespace fs = std::filesystem;
 using testing::node_message;
 
 const std::string kNode = "NODES/NODE1.RA";
+// The leak checker cannot run under a tracer; the other sanitizers can.
+const std::string kNoLeakCheck = "ASAN_OPTIONS=detect_leaks=0";
 
 // vorna --send 1 with the message on standard input.
 Launch send_to_node_1(std::vector<std::string> wrapper = {}) {
@@ -90,10 +92,10 @@ TEST(NodeFileSharingE2e, AFileRemovedOrReplacedDuringTheSendStillGetsTheMessage)
     TempDir scratch;
     configure(scratch);
     scratch.write(kNode, "old\r\n");
-    pid_t pid =
-        start_vorna(scratch, "Back soon\n", "",
-                    send_to_node_1({"strace", "-D", "-o", "/dev/null", "-P", scratch / kNode, "-e",
-                                    "trace=fsync", "-e", "inject=fsync:delay_enter=600000"}));
+    pid_t pid = start_vorna(scratch, "Back soon\n", "",
+                            send_to_node_1({"strace", "-D", "-o", "/dev/null", "-E", kNoLeakCheck,
+                                            "-P", scratch / kNode, "-e", "trace=fsync", "-e",
+                                            "inject=fsync:delay_enter=600000"}));
     ASSERT_TRUE(file_comes_to_hold(scratch, kNode, message, 10s));
     row.bbs(scratch);
     const int status = wait_for(pid);
@@ -109,7 +111,8 @@ TEST(NodeFileSharingE2e, AFileRemovedOrReplacedDuringTheSendStillGetsTheMessage)
 TEST(NodeFileSharingE2e, ANewFileVornaCannotUseIsNotLeftBehind) {
   if (!have_strace()) GTEST_SKIP() << "strace cannot trace a child here";
   const auto failing = [](const std::vector<std::string>& injections) {
-    std::vector<std::string> wrapper{"strace", "-o", "/dev/null", "-e", "trace=fsync,ftruncate"};
+    std::vector<std::string> wrapper{
+        "strace", "-o", "/dev/null", "-E", kNoLeakCheck, "-e", "trace=fsync,ftruncate"};
     for (const auto& injection : injections) wrapper.insert(wrapper.end(), {"-e", injection});
     return send_to_node_1(wrapper);
   };
