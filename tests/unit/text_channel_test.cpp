@@ -237,6 +237,22 @@ TEST_F(ChannelTest, FileModesRefuseAccess) {
     ::chmod((dir / row.name).c_str(), 0644);
     EXPECT_EQ(read_file(dir / row.name), "old");
   }
+  // A umask that leaves a new file of no use to later sends: refused, and
+  // the file made is gone again.
+  const struct {
+    mode_t umask;
+    bool binds_root;
+  } masks[] = {{0277, true}, {0200, false}, {0400, false}};
+  for (const auto& row : masks) {
+    SCOPED_TRACE(row.umask);
+    if (root && !row.binds_root) continue;
+    const mode_t was = ::umask(row.umask);
+    const int error = error_of([&] { console::open_append(c, 2, "NEW.RA"); });
+    ::umask(was);
+    EXPECT_EQ(error, 75);
+    EXPECT_FALSE(testing::file_exists(dir / "NEW.RA"));
+    EXPECT_NE(console::append_refusal(c).find("umask"), std::string::npos);
+  }
 }
 
 // Appends "X" + CR LF-sized text to `before` and gives the file afterwards.
