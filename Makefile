@@ -16,7 +16,7 @@ BENCH_LINK_RUNS ?= 3
 BENCH_BUILD ?= build-bench
 
 BUILD_PACKAGES := cmake g++ make pkgconf libncurses-dev ncurses-base ncurses-term
-TEST_PACKAGES  := libgtest-dev libvterm-dev locales strace ncurses-bin
+TEST_PACKAGES  := libgtest-dev libvterm-dev locales strace ncurses-bin sshfs openssh-sftp-server
 DEB_PACKAGES   := build-essential debhelper dpkg-dev
 DIST_PACKAGES  := git
 BENCH_PACKAGES := python3 dialog whiptail strace gcc binutils

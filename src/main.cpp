@@ -115,7 +115,7 @@ int run_scripted_send(const CommandLine& command) {
   if (int status = read_message_source(command.message_file, text)) return ended_with(status);
   platform::MemoryDisplay no_screen;
   platform::ByteKeySource no_keys(STDIN_FILENO);  // never read
-  platform::PosixFileHost files;
+  platform::PosixFileHost files(platform::kProgramWaits);
   platform::PosixStandardStreams streams;
   console::Console console({no_screen, no_keys, files, streams});
   int status = flow::kExitSoftware;
@@ -155,7 +155,7 @@ int run_screen_program() {
   if (session) stdin_keys.on_signals(session->signal_hooks());
   platform::KeySource& keyboard =
       terminal_keys ? static_cast<platform::KeySource&>(*terminal_keys) : stdin_keys;
-  platform::PosixFileHost files;
+  platform::PosixFileHost files(platform::kProgramWaits);
   console::Console console({display, keyboard, files, streams});
 
   bool orderly = run_program_to_end(console);

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 
@@ -13,6 +14,17 @@
 namespace vorna {
 namespace {
 
+// A descriptor set non-blocking by whoever shares it (the other end of a
+// pipe, a shell's job) has no data yet: the message is waited for, and an
+// ending signal ends the wait.
+bool wait_for_data(int fd) {
+  if (platform::wait_for_input(fd, std::chrono::milliseconds(-1)) == platform::InputWait::ready)
+    return true;
+  if (!platform::stop_signal_received()) return true;  // another signal: read again
+  errno = EINTR;
+  return false;
+}
+
 // Reads until the end or past the bound; false on a read error.
 bool read_bounded(int fd, std::string& text) {
   char buffer[4096];
@@ -20,6 +32,10 @@ bool read_bounded(int fd, std::string& text) {
     ssize_t n = ::read(fd, buffer, sizeof buffer);
     // Only an ending signal stops the read (errno stays EINTR).
     if (n < 0 && errno == EINTR && !platform::stop_signal_received()) continue;
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      if (!wait_for_data(fd)) return false;
+      continue;
+    }
     if (n < 0) return false;
     if (n == 0) return true;
     text.append(buffer, static_cast<std::size_t>(n));

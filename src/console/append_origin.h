@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "platform/file_host.h"
 
@@ -21,6 +22,7 @@ struct AppendOrigin {
   std::string tail;                  // those bytes
   std::int64_t length_at_write = 0;  // its length just before our write
   std::string refusal;               // why the file the name leads to was refused
+  std::vector<std::string> parts;    // the name, to find the file again when it is replaced
 };
 
 }  // namespace vorna::console

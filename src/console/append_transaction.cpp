@@ -7,6 +7,7 @@
 #include <string_view>
 #include <utility>
 
+#include "console/after_notes.h"
 #include "console/console.h"
 #include "console/errors.h"
 #include "console/host_errors.h"
@@ -25,6 +26,11 @@ constexpr char kCtrlZ = 0x1A;
 // Opening gives up after this many rounds of finding the name moved,
 // removed or replaced while we looked, opened or waited for the lock.
 constexpr int kOpenAttempts = 5;
+
+// A message whose file was removed or replaced by the time it was
+// committed is sent again to what the name leads to, up to this many
+// sends in all.
+constexpr int kSendAttempts = 3;
 
 // --- The file and its name ---------------------------------------------
 
@@ -52,17 +58,24 @@ HostStatus refuse(AppendOrigin& origin, const FileIdentity& found) {
   return HostStatus::access_denied;
 }
 
+// The name still leads to the file that was opened and locked.
+bool still_named(platform::FileHost& files, const AppendOrigin& origin) {
+  FileIdentity named;
+  return files.identify_path(origin.host_path, named) == HostStatus::ok &&
+         named.same_file(origin.identity);
+}
+
 // Opens the existing file the name leads to, when it is a plain one.
-// Nothing when the name changed between the look and the open.
+// Nothing when the name changed between the look and the open; not_found
+// when it is gone.
 std::optional<HostStatus> open_named(platform::FileHost& files, AppendOrigin& origin,
-                                     platform::HostHandle& handle) {
+                                     platform::WriteMode mode, platform::HostHandle& handle) {
   FileIdentity named;
   HostStatus status = files.identify_path(origin.host_path, named);
-  if (status == HostStatus::not_found) return std::nullopt;
   if (status != HostStatus::ok) return status;
   if (!plain_file(named)) return refuse(origin, named);
-  status = files.open_read_write(origin.host_path, handle);
-  if (status == HostStatus::not_found || status == HostStatus::symbolic_link) return std::nullopt;
+  status = files.open_read_write(origin.host_path, mode, handle);
+  if (status == HostStatus::symbolic_link) return std::nullopt;
   if (status != HostStatus::ok) return status;
   FileIdentity opened;
   status = files.identify(handle, opened);
@@ -76,26 +89,37 @@ std::optional<HostStatus> open_named(platform::FileHost& files, AppendOrigin& or
 // planted there included) is looked at again.
 std::optional<HostStatus> open_or_create(platform::FileHost& files,
                                          const std::vector<std::string>& parts,
-                                         TextChannel& channel) {
+                                         platform::WriteMode mode, TextChannel& channel) {
   AppendOrigin& origin = channel.origin;
   origin = {};
   HostStatus status = files.locate(parts, origin.host_path);
-  if (status == HostStatus::not_found) {
-    status = files.create(origin.host_path, channel.handle);
-    if (status == HostStatus::exists) return std::nullopt;
-    origin.created = status == HostStatus::ok;
+  if (status == HostStatus::ok) {
+    auto opened = open_named(files, origin, mode, channel.handle);
+    // Found by the look but gone at the open: removed meanwhile, or known
+    // to a network share's cache that is out of date. The server decides.
+    if (opened != HostStatus::not_found) return opened;
+  } else if (status != HostStatus::not_found) {
     return status;
   }
-  if (status != HostStatus::ok) return status;
-  return open_named(files, origin, channel.handle);
+  status = files.create(origin.host_path, channel.handle);
+  if (status == HostStatus::exists) return std::nullopt;
+  if (status == HostStatus::created_unusable) {
+    origin.refusal =
+        "the umask leaves a new file without the read and write permission vorna needs to "
+        "append to it; vorna removed it again";
+    return HostStatus::access_denied;
+  }
+  origin.created = status == HostStatus::ok;
+  return status;
 }
 
 // Opens the file and locks it, then checks again that it is plain and
 // that its name still leads to it. Nothing when the name no longer does:
 // the caller tries again with whatever the name leads to now.
 std::optional<HostStatus> open_locked(platform::FileHost& files,
-                                      const std::vector<std::string>& parts, TextChannel& channel) {
-  auto opened = open_or_create(files, parts, channel);
+                                      const std::vector<std::string>& parts,
+                                      platform::WriteMode mode, TextChannel& channel) {
+  auto opened = open_or_create(files, parts, mode, channel);
   if (!opened || *opened != HostStatus::ok) return opened;
   AppendOrigin& origin = channel.origin;
   HostStatus status = files.lock(channel.handle);
@@ -105,12 +129,10 @@ std::optional<HostStatus> open_locked(platform::FileHost& files,
     files.close(channel.handle);
     return status;
   }
-  FileIdentity named;
-  const bool still_named = files.identify_path(origin.host_path, named) == HostStatus::ok &&
-                           named.same_file(origin.identity);
-  if (still_named && plain_file(origin.identity)) return HostStatus::ok;
+  const bool named = still_named(files, origin);
+  if (named && plain_file(origin.identity)) return HostStatus::ok;
   files.close(channel.handle);
-  if (!still_named) return std::nullopt;
+  if (!named) return std::nullopt;
   return refuse(origin, origin.identity);  // given a second name meanwhile
 }
 
@@ -165,62 +187,78 @@ std::string put_back_note(const TextChannel& channel, std::int64_t from, std::in
 // first, goes back before the length is cut, so a reader stops at the old
 // end mark whatever of ours still lies behind it, and a kill between the
 // two steps leaves no message for the BBS to show. Another program's bytes
-// behind ours are never cut off. False, with a note, when it cannot.
+// behind ours are never cut off. False, with a note, when it cannot; the
+// note names what is still ours after the steps that were done.
 bool take_out_message(Console& console, const TextChannel& channel, std::size_t stored) {
   const AppendOrigin& origin = channel.origin;
   auto& files = console.host.files;
-  const std::int64_t from = channel.file_offset;
+  std::int64_t from = channel.file_offset;
   const std::int64_t end = from + std::int64_t(stored);
   const std::int64_t before = origin.length_at_write;
   const std::int64_t overwritten = std::max<std::int64_t>(0, std::min(end, before) - from);
-  auto note = [&](std::int64_t bytes, std::string_view why) {
-    console.after_notes.push_back(put_back_note(channel, from, bytes, why));
+  auto note = [&](std::string_view why) {
+    console.after_notes.push_back(put_back_note(channel, from, end - from, why));
     return false;
   };
 
   std::int64_t now = 0;
   if (files.size(channel.handle, now) != HostStatus::ok) now = end;
-  if (now > std::max(end, before))
-    return note(std::int64_t(stored), "another program wrote behind it");
+  if (now > std::max(end, before)) return note("another program wrote behind it");
   if (overwritten > 0) {
     const auto at = static_cast<std::size_t>(from - origin.tail_offset);
     std::size_t written = 0;
     HostStatus status = files.write_at(channel.handle, from, origin.tail.data() + at,
                                        static_cast<std::size_t>(overwritten), written);
-    if (status != HostStatus::ok || written != static_cast<std::size_t>(overwritten))
-      return note(std::int64_t(stored), "its old end could not be written back");
+    from += std::int64_t(written);  // those bytes are the old file's again
+    if (status != HostStatus::ok || std::int64_t(written) != overwritten)
+      return note("its old end could not be written back");
   }
   if (end > before && files.truncate(channel.handle, before) != HostStatus::ok)
-    return note(std::int64_t(stored), "its length could not be set back");
+    return note("its length could not be set back");
   if (files.sync(channel.handle) != HostStatus::ok) {
     console.after_notes.push_back(shown_host_path(origin.host_path) +
                                   " was put back after the failure but could not be committed to "
                                   "disk: a system crash may still leave " +
                                   std::to_string(stored) +
                                   " bytes of the unsent message in it from byte " +
-                                  std::to_string(from));
+                                  std::to_string(channel.file_offset));
     return false;
   }
   return true;
 }
 
-// A file the open made goes again, while its name still leads to it and
-// it is still empty.
-void remove_if_made(Console& console, const TextChannel& channel) {
+// A file the open made, and that holds nothing but this run's bytes, goes
+// again whichever step fails: emptied first, so a reader that meets it
+// before it goes finds no part of the message. Moved aside meanwhile, it
+// is left where it went, emptied.
+void remove_made(Console& console, const TextChannel& channel, std::size_t stored) {
   const AppendOrigin& origin = channel.origin;
   auto& files = console.host.files;
-  FileIdentity named;
+  const bool emptied = stored == 0 || files.truncate(channel.handle, 0) == HostStatus::ok;
+  if (!still_named(files, origin) || files.remove(origin.host_path) == HostStatus::ok) return;
+  std::string note =
+      shown_host_path(origin.host_path) + " was made for the unsent message and is left behind";
+  if (!emptied)
+    note += ": it still holds " + std::to_string(stored) + " bytes of the unsent message";
+  else if (files.sync(channel.handle) != HostStatus::ok)
+    note += ", emptied but not committed to disk";
+  else
+    note += ", empty";
+  console.after_notes.push_back(std::move(note));
+}
+
+// Nothing but this run's bytes in the file; when the length cannot be
+// told, the careful put-back is taken.
+bool holds_only_ours(platform::FileHost& files, const TextChannel& channel, std::size_t stored) {
   std::int64_t now = 0;
-  if (!origin.created || files.size(channel.handle, now) != HostStatus::ok || now != 0) return;
-  if (files.identify_path(origin.host_path, named) == HostStatus::ok &&
-      named.same_file(origin.identity) && files.remove(origin.host_path) != HostStatus::ok)
-    console.after_notes.push_back(shown_host_path(origin.host_path) +
-                                  " was made for the unsent message and is left behind, empty");
+  return files.size(channel.handle, now) == HostStatus::ok && now == std::int64_t(stored);
 }
 
 void put_back(Console& console, const TextChannel& channel, std::size_t stored) {
-  if (stored > 0 && !take_out_message(console, channel, stored)) return;
-  remove_if_made(console, channel);
+  if (channel.origin.created && holds_only_ours(console.host.files, channel, stored))
+    remove_made(console, channel, stored);
+  else if (stored > 0)
+    take_out_message(console, channel, stored);
 }
 
 // --- The write -------------------------------------------------------------
@@ -253,42 +291,10 @@ void abandon_after(Console& console, TextChannel& channel, std::size_t stored) {
   console.host.files.close(channel.handle);
 }
 
-// The close comes after the commit: it can no longer take the message out,
-// and a report of failure would have the sysop send it twice.
-void note_committed(Console& console, const TextChannel& channel) {
-  try {
-    console.after_notes.push_back(
-        shown_host_path(channel.origin.host_path) +
-        " holds the whole message, committed to disk; only closing the file failed after that, "
-        "so it was sent and must not be sent again");
-  } catch (const std::bad_alloc&) {
-  }
-}
-
-}  // namespace
-
-void begin_append(Console& console, const std::vector<std::string>& parts, TextChannel& channel,
-                  std::source_location where) {
-  auto& files = console.host.files;
-  // Once an ending signal came, no node file is opened, or made, any more.
-  if (console.host.keyboard.stop_requested()) end_program(console);
-  std::optional<HostStatus> opened;
-  for (int attempt = 0; attempt < kOpenAttempts && !opened; ++attempt)
-    opened = open_locked(files, parts, channel);
-  // Still moving under us after every try: as good as held by another.
-  HostStatus status = opened.value_or(HostStatus::lock_violation);
-  if (status == HostStatus::interrupted) end_program(console);
-  console.channels.append_refusal = channel.origin.refusal;
-  if (status != HostStatus::ok) raise_host_error(append_open_error(status), status, where);
-
-  status = find_append_position(console, channel);
-  if (status != HostStatus::ok) {
-    abandon_append(console, channel);
-    raise_host_error(read_error(status), status, where);
-  }
-}
-
-void commit_append(Console& console, TextChannel& channel, std::source_location where) {
+// Writes the waiting lines and commits them; gives how many bytes went to
+// the file. On a failure the file is put back and closed, and the error
+// raised.
+std::size_t write_and_commit(Console& console, TextChannel& channel, std::source_location where) {
   auto& files = console.host.files;
   std::size_t stored = 0;
   HostStatus status;
@@ -303,6 +309,126 @@ void commit_append(Console& console, TextChannel& channel, std::source_location 
   if (status != HostStatus::ok) {
     abandon_after(console, channel, stored);
     raise_host_error(write_error(status), status, where);
+  }
+  return stored;
+}
+
+enum class Placement : std::uint8_t { named, removed, moved };
+
+// Whether the name still leads to the file just written. A BBS that shows
+// a node file and deletes it, or writes a new one and renames it over the
+// old, takes no lock of ours and may do so while we write.
+Placement placement(platform::FileHost& files, const TextChannel& channel) {
+  FileIdentity written;
+  FileIdentity named;
+  // A file we cannot tell about is taken as lost: sent twice beats never.
+  if (files.identify(channel.handle, written) != HostStatus::ok) return Placement::removed;
+  const bool same = files.identify_path(channel.origin.host_path, named) == HostStatus::ok &&
+                    named.same_file(written);
+  if (same && written.links >= 1) return Placement::named;
+  return written.links >= 1 ? Placement::moved : Placement::removed;
+}
+
+// The file written is no longer the node file. Moved aside, it keeps what
+// it held before (as a move before our lock would have left it); removed,
+// nobody can read it any more.
+void let_go_of_unnamed(Console& console, TextChannel& channel, Placement where_it_is,
+                       std::size_t stored) {
+  if (where_it_is == Placement::moved && stored > 0) take_out_message(console, channel, stored);
+  console.host.files.close(channel.handle);
+}
+
+// The close comes after the commit: it can no longer take the message out,
+// and a report of failure would have the sysop send it twice.
+void note_committed(Console& console, const TextChannel& channel) {
+  try {
+    console.after_notes.push_back(
+        shown_host_path(channel.origin.host_path) +
+        " holds the whole message, committed to disk; only closing the file failed after that, "
+        "so it was sent and must not be sent again");
+  } catch (const std::bad_alloc&) {
+  }
+}
+
+// Opens and locks the file for writes of `mode`; raises the error when it
+// cannot.
+void open_for(Console& console, const std::vector<std::string>& parts, platform::WriteMode mode,
+              TextChannel& channel, std::source_location where) {
+  std::optional<HostStatus> opened;
+  for (int attempt = 0; attempt < kOpenAttempts && !opened; ++attempt)
+    opened = open_locked(console.host.files, parts, mode, channel);
+  // Still moving under us after every try: as good as held by another.
+  HostStatus status = opened.value_or(HostStatus::lock_violation);
+  if (status == HostStatus::interrupted) {
+    // The ending is the signal's, as at any wait; the message it cut off
+    // is said to be unsent as a failure's would be.
+    add_after_note(console,
+                   "the message was not sent: " + shown_host_path(channel.origin.host_path) +
+                       ": an ending signal came while another program held its lock");
+    end_program(console);
+  }
+  console.channels.append_refusal = channel.origin.refusal;
+  if (status != HostStatus::ok) raise_host_error(append_open_error(status), status, where);
+}
+
+void place(Console& console, TextChannel& channel, std::source_location where) {
+  const HostStatus status = find_append_position(console, channel);
+  if (status == HostStatus::ok) return;
+  abandon_append(console, channel);
+  raise_host_error(read_error(status), status, where);
+}
+
+// The same file at the same length as when its end was read: what was
+// read then still tells where the message goes.
+bool unchanged_since(Console& console, const TextChannel& channel, const AppendOrigin& seen) {
+  std::int64_t now = 0;
+  return channel.origin.identity.same_file(seen.identity) &&
+         console.host.files.size(channel.handle, now) == HostStatus::ok && now == seen.size;
+}
+
+}  // namespace
+
+void begin_append(Console& console, const std::vector<std::string>& parts, TextChannel& channel,
+                  std::source_location where) {
+  // Once an ending signal came, no node file is opened, or made, any more.
+  if (console.host.keyboard.stop_requested()) end_program(console);
+  // Our own copy: `parts` may be the channel's, which the open starts anew.
+  std::vector<std::string> name = parts;
+  // Most messages go at the end: the handle appends from its open, so a
+  // file server that never sees our lock still takes each message whole.
+  open_for(console, name, platform::WriteMode::at_end, channel, where);
+  place(console, channel, where);
+  if (channel.file_offset != channel.origin.size) {
+    // An end mark to overwrite: the message goes where it is, which only a
+    // handle opened without appending can do on every file system.
+    const AppendOrigin seen = channel.origin;
+    const std::int64_t mark = channel.file_offset;
+    console.host.files.close(channel.handle);
+    open_for(console, name, platform::WriteMode::anywhere, channel, where);
+    if (unchanged_since(console, channel, seen)) {
+      channel.origin = seen;
+      channel.file_offset = mark;
+    } else {
+      place(console, channel, where);
+    }
+  }
+  channel.origin.parts = std::move(name);
+}
+
+void commit_append(Console& console, TextChannel& channel, std::source_location where) {
+  auto& files = console.host.files;
+  for (int sends = 1;; ++sends) {
+    const std::size_t stored = write_and_commit(console, channel, where);
+    const Placement placed = placement(files, channel);
+    if (placed == Placement::named) break;
+    let_go_of_unnamed(console, channel, placed, stored);
+    if (sends == kSendAttempts) {
+      console.channels.append_refusal = "another program removed or replaced the file each of " +
+                                        std::to_string(kSendAttempts) +
+                                        " times the message was written to it";
+      raise_error(kPermissionDenied, where);
+    }
+    begin_append(console, channel.origin.parts, channel, where);
   }
   if (files.close(channel.handle) != HostStatus::ok) note_committed(console, channel);
 }

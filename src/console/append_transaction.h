@@ -24,8 +24,11 @@ void begin_append(Console& console, const std::vector<std::string>& parts, TextC
 
 // Hands the channel's waiting lines to the file in one write, commits it
 // and closes the file. On a failure the file is put back first and the
-// error raised. A close that fails once the message is committed is no
-// failure of the send: the notes say the message is there.
+// error raised. When the name no longer leads to the file written (another
+// program removed it, or renamed another file over it), the lines are sent
+// again to what the name leads to now, a bounded number of times. A close
+// that fails once the message is committed is no failure of the send: the
+// notes say the message is there.
 void commit_append(Console& console, TextChannel& channel, std::source_location where);
 
 // Puts the file back as it was found (gone again when the open made it)

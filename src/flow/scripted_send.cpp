@@ -92,6 +92,7 @@ int ended_by_signal(Console& console, const nodemsg::Settings& settings, int nod
 int send_to_node(Console& console, const nodemsg::Settings& settings,
                  const nodemsg::MessageLines& lines, int node) {
   std::string failed_file;
+  const std::size_t notes_before = after_note_count(console);
   try {
     nodemsg::write_node_message(console, settings, lines, node, &failed_file);
     return kExitOk;
@@ -102,8 +103,10 @@ int send_to_node(Console& console, const nodemsg::Settings& settings,
                                          node_file, error));
     return exit_status_for_error(error);
   } catch (const ProgramEnded&) {
-    // An ending signal, at a wait before the node file was written to.
+    // An ending signal, at a wait before the node file was written to: the
+    // node's own line says so, in place of what the wait noted.
     abandon_all_channels(console);
+    drop_after_notes_from(console, notes_before);
     return ended_by_signal(console, settings, node);
   }
 }

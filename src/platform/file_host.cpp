@@ -21,11 +21,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// How long an append waits for another sender's lock, and a read for a
-// device that has no data yet.
-constexpr auto kLockWait = std::chrono::seconds(3);
-constexpr auto kDeviceWait = std::chrono::seconds(3);
-
 constexpr std::array<std::pair<int, HostStatus>, 16> kErrnoStatus{{
     {ENOENT, HostStatus::not_found},
     {ENOTDIR, HostStatus::no_directory},
@@ -93,6 +88,13 @@ bool held_by_other(int fd) {
 // root as well.
 bool read_only_file(const struct stat& st) {
   return S_ISREG(st.st_mode) && (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
+}
+
+// A file we made that we could open for reading and writing again.
+bool reusable_by_owner(const struct stat& st) {
+  constexpr mode_t kOwnerReadWrite = S_IRUSR | S_IWUSR;
+  if (read_only_file(st)) return false;
+  return geteuid() == 0 || (st.st_mode & kOwnerReadWrite) == kOwnerReadWrite;
 }
 
 // The checks every open makes on a fresh descriptor. A reader meets
@@ -166,10 +168,11 @@ DataWait wait_for_data(int fd, Clock::time_point limit) {
 
 // A FIFO or a character device read as the stream it is: data within the
 // wait, the end when the writer has gone, else not_ready.
-HostStatus read_stream(int fd, char* buffer, std::size_t size, std::size_t& got) {
+HostStatus read_stream(int fd, char* buffer, std::size_t size, std::size_t& got,
+                       std::chrono::milliseconds wait) {
   // A FIFO that never had a writer reads as its end at once: the wait
   // comes first.
-  const auto limit = Clock::now() + kDeviceWait;
+  const auto limit = Clock::now() + wait;
   for (;;) {
     switch (wait_for_data(fd, limit)) {
       case DataWait::timed_out:
@@ -268,7 +271,7 @@ std::vector<std::string> split_host_path(const std::string& path) {
   return parts;
 }
 
-PosixFileHost::PosixFileHost() : cwd_fd_(open_directory(".")) {
+PosixFileHost::PosixFileHost(HostWaits waits) : waits_(waits), cwd_fd_(open_directory(".")) {
   std::string buffer(4096, '\0');
   if (getcwd(buffer.data(), buffer.size()) != nullptr)
     cwd_ = split_host_path(std::string(buffer.c_str()));
@@ -276,8 +279,9 @@ PosixFileHost::PosixFileHost() : cwd_fd_(open_directory(".")) {
     cwd_ = parts_by_walking_up(cwd_fd_);
 }
 
-PosixFileHost::PosixFileHost(const std::string& working_directory)
-    : cwd_(split_host_path(working_directory)),
+PosixFileHost::PosixFileHost(const std::string& working_directory, HostWaits waits)
+    : waits_(waits),
+      cwd_(split_host_path(working_directory)),
       cwd_fd_(open_directory(working_directory.c_str())) {}
 
 PosixFileHost::~PosixFileHost() {
@@ -334,8 +338,10 @@ HostStatus PosixFileHost::open_read(const std::string& path, HostHandle& handle)
   return open_with(cwd_fd_, path, O_RDONLY, false, handle);
 }
 
-HostStatus PosixFileHost::open_read_write(const std::string& path, HostHandle& handle) {
-  int fd = ::openat(cwd_fd_, path.c_str(), O_RDWR | O_NOFOLLOW | kOpenFlags);
+HostStatus PosixFileHost::open_read_write(const std::string& path, WriteMode mode,
+                                          HostHandle& handle) {
+  const int appending = mode == WriteMode::at_end ? O_APPEND : 0;
+  int fd = ::openat(cwd_fd_, path.c_str(), O_RDWR | O_NOFOLLOW | appending | kOpenFlags);
   // ELOOP from O_NOFOLLOW: the last part is a link (too many links on the
   // way to it is the rarer case, and no plain file either).
   if (fd < 0) return errno == ELOOP ? HostStatus::symbolic_link : status_of(errno);
@@ -343,14 +349,33 @@ HostStatus PosixFileHost::open_read_write(const std::string& path, HostHandle& h
 }
 
 HostStatus PosixFileHost::create(const std::string& path, HostHandle& handle) {
-  int fd =
-      ::openat(cwd_fd_, path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | kOpenFlags, 0666);
+  int fd = ::openat(cwd_fd_, path.c_str(),
+                    O_RDWR | O_APPEND | O_CREAT | O_EXCL | O_NOFOLLOW | kOpenFlags, 0666);
   if (fd < 0) {
     const int error = errno;
     if (error == EEXIST) return HostStatus::exists;
+    // A file protocol without a word for "exists" (sshfs) refuses a name
+    // another machine took just before as if it were forbidden.
+    struct stat st {};
+    if ((error == EPERM || error == EACCES) &&
+        fstatat(cwd_fd_, path.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0)
+      return HostStatus::exists;
     // No room for the data here means no room for the new entry.
     if (error == ENOSPC || error == EDQUOT) return HostStatus::directory_full;
     return status_of(error);
+  }
+  // A umask that takes the owner's read or write bit (or every write bit,
+  // which is read-only even for root) makes a file no later send of ours
+  // could append to: it goes again at once, while its name still leads to
+  // it, rather than stand in the way of every send after.
+  struct stat made {};
+  if (fstat(fd, &made) == 0 && !reusable_by_owner(made)) {
+    struct stat named {};
+    if (fstatat(cwd_fd_, path.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+        named.st_dev == made.st_dev && named.st_ino == made.st_ino)
+      ::unlinkat(cwd_fd_, path.c_str(), 0);
+    ::close(fd);
+    return HostStatus::created_unusable;
   }
   return accept_open(fd, true, handle);
 }
@@ -366,17 +391,18 @@ HostStatus PosixFileHost::read_at(HostHandle handle, std::int64_t offset, char* 
   do {
     n = ::pread(handle, buffer, size, static_cast<off_t>(offset));
   } while (n < 0 && errno == EINTR);
-  if (n < 0 && errno == ESPIPE) return read_stream(handle, buffer, size, got);
+  if (n < 0 && errno == ESPIPE) return read_stream(handle, buffer, size, got, waits_.device);
   if (n < 0) return status_of(errno);
   got = static_cast<std::size_t>(n);
   return HostStatus::ok;
 }
 
-HostStatus PosixFileHost::write_at(HostHandle handle, std::int64_t offset, const char* data,
-                                   std::size_t size, std::size_t& written) {
-  written = 0;
+namespace {
+
+HostStatus write_all_at(int fd, std::int64_t offset, const char* data, std::size_t size,
+                        std::size_t& written) {
   while (written < size) {
-    ssize_t n = ::pwrite(handle, data + written, size - written,
+    ssize_t n = ::pwrite(fd, data + written, size - written,
                          static_cast<off_t>(offset) + static_cast<off_t>(written));
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) return status_of(errno);
@@ -384,6 +410,23 @@ HostStatus PosixFileHost::write_at(HostHandle handle, std::int64_t offset, const
     written += static_cast<std::size_t>(n);
   }
   return HostStatus::ok;
+}
+
+}  // namespace
+
+HostStatus PosixFileHost::write_at(HostHandle handle, std::int64_t offset, const char* data,
+                                   std::size_t size, std::size_t& written) {
+  written = 0;
+  // Linux appends a pwrite on an O_APPEND descriptor: the flag is set aside
+  // for the write, so a put-back or a late end mark goes where it must.
+  const int flags = fcntl(handle, F_GETFL);
+  const bool appending = flags >= 0 && (flags & O_APPEND) != 0;
+  if (appending && fcntl(handle, F_SETFL, flags & ~O_APPEND) != 0) return status_of(errno);
+  const HostStatus status = write_all_at(handle, offset, data, size, written);
+  const int error = errno;
+  if (appending) fcntl(handle, F_SETFL, flags);
+  errno = error;
+  return status;
 }
 
 HostStatus PosixFileHost::append(HostHandle handle, const char* data, std::size_t size,
@@ -409,7 +452,8 @@ HostStatus PosixFileHost::append(HostHandle handle, const char* data, std::size_
     written += static_cast<std::size_t>(n);
   }
   const int error = errno;
-  // pwrite on an O_APPEND descriptor would append too: a put-back must not.
+  // Back as the handle was opened: write_at sets the flag aside when it
+  // must.
   fcntl(handle, F_SETFL, flags);
   errno = error;
   return status;
@@ -437,7 +481,7 @@ HostStatus PosixFileHost::identify_path(const std::string& path, FileIdentity& i
 }
 
 HostStatus PosixFileHost::lock(HostHandle handle) {
-  switch (wait_for_locks(handle, flock_is_separate(handle), kLockWait)) {
+  switch (wait_for_locks(handle, flock_is_separate(handle), waits_.lock)) {
     case LockWait::taken:
       return HostStatus::ok;
     case LockWait::timed_out:

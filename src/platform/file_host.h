@@ -4,6 +4,7 @@
 // numbers.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -30,6 +31,9 @@ enum class HostStatus : std::uint8_t {
   // a writable open met a symbolic link as the last part of the name
   symbolic_link,
   interrupted,  // an ending signal came during a wait
+  // create made a file the umask left us no way to append to again, and
+  // removed it
+  created_unusable,
   other,
 };
 
@@ -57,6 +61,12 @@ struct FileIdentity {
 
 using HostHandle = int;
 
+// Where the writes through a read-write handle are meant to go. `at_end`
+// opens it for appending, so each write lands whole at the end as the
+// file's server finds it: a network share's server too, which never learns
+// of a flag set after the open. `anywhere` is for overwriting an end mark.
+enum class WriteMode : std::uint8_t { anywhere, at_end };
+
 class FileHost {
  public:
   virtual ~FileHost() = default;
@@ -74,9 +84,11 @@ class FileHost {
   virtual HostStatus open_read(const std::string& path, HostHandle& handle) = 0;
   // Never through a symbolic link in the last part of the name
   // (symbolic_link), and never waiting on a FIFO or a device.
-  virtual HostStatus open_read_write(const std::string& path, HostHandle& handle) = 0;
-  // A new, empty file opened for reading and writing; `exists` when the
-  // name was taken meanwhile, a symbolic link to nowhere included.
+  virtual HostStatus open_read_write(const std::string& path, WriteMode mode,
+                                     HostHandle& handle) = 0;
+  // A new, empty file opened for reading and for writing at its end;
+  // `exists` when the name was taken meanwhile, a symbolic link to nowhere
+  // included.
   virtual HostStatus create(const std::string& path, HostHandle& handle) = 0;
   virtual HostStatus remove(const std::string& path) = 0;
 
@@ -84,7 +96,9 @@ class FileHost {
   // comes within a bounded wait, interrupted when an ending signal does.
   virtual HostStatus read_at(HostHandle handle, std::int64_t offset, char* buffer, std::size_t size,
                              std::size_t& got) = 0;
-  // `written` is what the host stored, also when it then failed.
+  // `written` is what the host stored, also when it then failed. On a
+  // handle opened `at_end` the offset holds on a local disk only: a file
+  // server may append the bytes all the same.
   virtual HostStatus write_at(HostHandle handle, std::int64_t offset, const char* data,
                               std::size_t size, std::size_t& written) = 0;
   // Writes at the end of the file as the kernel finds it at the write, so
@@ -105,14 +119,25 @@ class FileHost {
   virtual HostStatus close(HostHandle handle) = 0;
 };
 
+// How long the host waits before it gives up: for another sender's lock on
+// a file, and for a device (a FIFO, say) that has no data yet.
+struct HostWaits {
+  std::chrono::milliseconds lock;
+  std::chrono::milliseconds device;
+};
+
+// The program's own: long enough for another sender's append to finish,
+// short enough for a script that waits on vorna.
+inline constexpr HostWaits kProgramWaits{std::chrono::seconds(3), std::chrono::seconds(3)};
+
 // Names below the working directory are opened relative to a descriptor of
 // it, so a directory deeper than the host's path limit still works.
 class PosixFileHost final : public FileHost {
  public:
   // Takes the process's working directory once, at start.
-  PosixFileHost();
+  explicit PosixFileHost(HostWaits waits);
   // Works as if `working_directory` (an absolute host path) were current.
-  explicit PosixFileHost(const std::string& working_directory);
+  PosixFileHost(const std::string& working_directory, HostWaits waits);
   ~PosixFileHost() override;
   PosixFileHost(const PosixFileHost&) = delete;
   PosixFileHost& operator=(const PosixFileHost&) = delete;
@@ -120,7 +145,7 @@ class PosixFileHost final : public FileHost {
   std::optional<std::vector<std::string>> current_directory() const override { return cwd_; }
   HostStatus locate(const std::vector<std::string>& parts, std::string& path) override;
   HostStatus open_read(const std::string& path, HostHandle& handle) override;
-  HostStatus open_read_write(const std::string& path, HostHandle& handle) override;
+  HostStatus open_read_write(const std::string& path, WriteMode mode, HostHandle& handle) override;
   HostStatus create(const std::string& path, HostHandle& handle) override;
   HostStatus remove(const std::string& path) override;
   HostStatus read_at(HostHandle handle, std::int64_t offset, char* buffer, std::size_t size,
@@ -138,6 +163,7 @@ class PosixFileHost final : public FileHost {
   HostStatus close(HostHandle handle) override;
 
  private:
+  HostWaits waits_;
   std::optional<std::vector<std::string>> cwd_;
   int cwd_fd_;  // AT_FDCWD when the directory could not be opened
 };

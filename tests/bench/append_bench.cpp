@@ -31,7 +31,7 @@ struct Result {
 // `tail` between runs.
 Result measure(const testing::TempDir& dir, const char* name, std::int64_t size,
                const std::string& tail, int runs) {
-  platform::PosixFileHost real(dir.path());
+  platform::PosixFileHost real(dir.path(), platform::kProgramWaits);
   testing::FaultyFileHost host(real);
   testing::TestConsole t(host);
   std::vector<double> times;

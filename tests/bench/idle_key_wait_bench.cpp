@@ -70,7 +70,7 @@ int main(int argc, char** argv) {
   platform::MemoryDisplay display({1, 1, true});
   platform::TerminalKeySource keys(pty.slave, {});
   testing::CapturedStreams streams;
-  platform::PosixFileHost files;
+  platform::PosixFileHost files(platform::kProgramWaits);
   console::Console console({display, keys, files, streams});
   console::start_text_screen(console);
 

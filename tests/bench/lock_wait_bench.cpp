@@ -29,9 +29,11 @@ using Clock = std::chrono::steady_clock;
 [[noreturn]] void sender(const std::string& dir, int number, std::chrono::microseconds hold,
                          int inherited) {
   ::close(inherited);  // the starter's lock is the starter's to let go
-  platform::PosixFileHost files(dir);
+  platform::PosixFileHost files(dir, platform::kProgramWaits);
   platform::HostHandle handle = -1;
-  if (files.open_read_write("./QUEUE", handle) != platform::HostStatus::ok) _exit(2);
+  if (files.open_read_write("./QUEUE", platform::WriteMode::at_end, handle) !=
+      platform::HostStatus::ok)
+    _exit(2);
   if (files.lock(handle) != platform::HostStatus::ok) _exit(1);
   const auto taken = Clock::now();
   std::this_thread::sleep_for(hold);
@@ -79,9 +81,10 @@ int main(int argc, char** argv) {
       static_cast<long>(1000 * (argc > 2 ? std::strtod(argv[2], nullptr) : 1.0)));
   testing::TempDir dir;
   testing::write_file(dir / "QUEUE", "");
-  platform::PosixFileHost files(dir.path());
+  platform::PosixFileHost files(dir.path(), platform::kProgramWaits);
   platform::HostHandle held = -1;
-  if (files.open_read_write("./QUEUE", held) != platform::HostStatus::ok ||
+  if (files.open_read_write("./QUEUE", platform::WriteMode::at_end, held) !=
+          platform::HostStatus::ok ||
       files.lock(held) != platform::HostStatus::ok) {
     std::perror("taking the lock first");
     return 1;

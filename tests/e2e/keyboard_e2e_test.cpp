@@ -29,7 +29,7 @@ int edit_one_line() {
   platform::TerminalKeySource keys(terminal->session->fd(),
                                    platform::terminfo_key_strings(terminal->terminfo));
   platform::PosixStandardStreams streams;
-  platform::PosixFileHost files;
+  platform::PosixFileHost files(platform::kProgramWaits);
   console::Console console({*terminal->display, keys, files, streams});
   console::run_to_end(console, [](console::Console& c) {
     console::start_text_screen(c);

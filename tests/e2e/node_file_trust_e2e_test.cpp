@@ -276,6 +276,9 @@ TEST(NodeFileTrustE2e, ASigtermDuringTheLockWaitEndsTheRun) {
   EXPECT_EQ(scratch.read("NODES/NODE1.RA"), "old\r\n");
   EXPECT_EQ(scratch.read("out").find("Permission denied"), std::string::npos)
       << scratch.read("out");
+  EXPECT_EQ(scratch.read("err"),
+            "vorna: the message was not sent: NODES/NODE1.RA: an ending signal came while another "
+            "program held its lock\n");
 }
 
 // A settings file in place of vorna.cfg, set up in a fresh run directory.

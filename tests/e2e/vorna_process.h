@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -42,7 +43,9 @@ inline std::string keys_for(const std::vector<std::string>& lines) {
 struct Launch {
   std::vector<std::string> wrapper;  // a program the binary runs under, with its arguments
   std::optional<rlim_t> file_size_limit;
-  bool stdin_closed = false;  // started with descriptor 0 closed, not on the keys
+  bool stdin_closed = false;                // started with descriptor 0 closed, not on the keys
+  std::vector<std::string> arguments = {};  // vorna's own ("--send", "1" reads the keys' file)
+  std::optional<mode_t> umask = {};
 };
 
 // Starts vorna in `directory` with `keys` on standard input and its output
@@ -63,12 +66,14 @@ inline pid_t start_vorna(const TempDir& scratch, const std::string& keys, const 
   dup2(err, 2);
   for (int fd : {in, out, err}) close(fd);
   if (launch.stdin_closed) close(0);
+  if (launch.umask) ::umask(*launch.umask);
   if (launch.file_size_limit) {
     rlimit limit{*launch.file_size_limit, *launch.file_size_limit};
     setrlimit(RLIMIT_FSIZE, &limit);
   }
   std::vector<std::string> words = launch.wrapper;
   words.emplace_back(VORNA_BINARY);
+  words.insert(words.end(), launch.arguments.begin(), launch.arguments.end());
   std::vector<char*> argv;
   argv.reserve(words.size() + 1);
   for (auto& word : words) argv.push_back(word.data());

@@ -35,9 +35,11 @@ HostStatus FaultyFileHost::open_read(const std::string& path, HostHandle& handle
   return real_.open_read(path, handle);
 }
 
-HostStatus FaultyFileHost::open_read_write(const std::string& path, HostHandle& handle) {
+HostStatus FaultyFileHost::open_read_write(const std::string& path, platform::WriteMode mode,
+                                           HostHandle& handle) {
+  open_modes.push_back(mode);
   if (auto status = planned(HostCall::open_read_write)) return *status;
-  return real_.open_read_write(path, handle);
+  return real_.open_read_write(path, mode, handle);
 }
 
 HostStatus FaultyFileHost::create(const std::string& path, HostHandle& handle) {

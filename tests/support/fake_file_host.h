@@ -44,15 +44,16 @@ class FaultyFileHost final : public platform::FileHost {
   void before(HostCall call, std::function<void()> action) { before_[call] = std::move(action); }
 
   std::size_t bytes_read = 0;
-  std::vector<std::size_t> read_sizes;   // what each read_at asked for
-  std::vector<std::size_t> write_sizes;  // what each write_at or append asked for
+  std::vector<std::size_t> read_sizes;          // what each read_at asked for
+  std::vector<std::size_t> write_sizes;         // what each write_at or append asked for
+  std::vector<platform::WriteMode> open_modes;  // what each open_read_write asked for
 
   std::optional<std::vector<std::string>> current_directory() const override {
     return real_.current_directory();
   }
   platform::HostStatus locate(const std::vector<std::string>& parts, std::string& path) override;
   platform::HostStatus open_read(const std::string& path, platform::HostHandle& handle) override;
-  platform::HostStatus open_read_write(const std::string& path,
+  platform::HostStatus open_read_write(const std::string& path, platform::WriteMode mode,
                                        platform::HostHandle& handle) override;
   platform::HostStatus create(const std::string& path, platform::HostHandle& handle) override;
   platform::HostStatus remove(const std::string& path) override;

@@ -16,7 +16,7 @@ struct FileScene {
       : t(host, options) {}
 
   TempDir dir;
-  platform::PosixFileHost real{dir.path()};
+  platform::PosixFileHost real{dir.path(), kTestWaits};
   FaultyFileHost host{real};
   TestConsole t;
   console::Console& c = t.console;

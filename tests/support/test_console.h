@@ -2,6 +2,7 @@
 // captured standard output and the host's own file layer.
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -11,6 +12,11 @@
 #include "support/scripted_keys.h"
 
 namespace vorna::testing {
+
+// Unit tests wait a tenth of a second for a lock or a device, never the
+// program's seconds.
+inline constexpr platform::HostWaits kTestWaits{std::chrono::milliseconds(100),
+                                                std::chrono::milliseconds(100)};
 
 class CapturedStreams final : public platform::StandardStreams {
  public:
@@ -53,7 +59,7 @@ class TestConsole {
   platform::MemoryDisplay display;
   ScriptedKeys keys;
   CapturedStreams streams;
-  platform::PosixFileHost own_files;
+  platform::PosixFileHost own_files{kTestWaits};
   console::Console console;
 };
 

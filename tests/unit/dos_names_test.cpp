@@ -5,6 +5,7 @@
 
 #include "platform/file_host.h"
 #include "support/temp_dir.h"
+#include "support/test_console.h"
 
 namespace vorna {
 namespace {
@@ -104,7 +105,7 @@ TEST(HostLookup, FindsPartsWhateverTheirCase) {
   ::mkdir((dir / "Nodes").c_str(), 0777);
   testing::write_file(dir / "Nodes/Node1.Ra", "x");
   testing::write_file(dir / "plain", "x");
-  platform::PosixFileHost host;
+  platform::PosixFileHost host(testing::kTestWaits);
   auto base = platform::split_host_path(dir.path());
   auto with = [&](std::vector<std::string> tail) {
     auto parts = base;

@@ -111,7 +111,7 @@ TEST(LightBarBytes, EveryMoveStaysWithinItsTerminalsFigureAndLeavesTheCursorOnTh
         keys.press(key);
         keys.pause();
       }
-      platform::PosixFileHost files;
+      platform::PosixFileHost files(testing::kTestWaits);
       testing::CapturedStreams streams;
       console::Console console({display, keys, files, streams});
       console::start_text_screen(console);

@@ -169,7 +169,7 @@ TEST(LightBar, IdlePassesChangeNothing) {
     SCOPED_TRACE(stdout_console);
     platform::MemoryDisplay display;
     IdleKeys keys(50);
-    platform::PosixFileHost files;
+    platform::PosixFileHost files(testing::kTestWaits);
     testing::CapturedStreams streams(true, stdout_console);
     console::Console console({display, keys, files, streams});
     console::start_text_screen(console);
@@ -266,7 +266,7 @@ TEST(LightBar, KeysThatComeWhileTheLineIsBusyShareOneFrame) {
     keys.press(kDown);
     keys.pause();  // each key comes a while after the one before
   }
-  platform::PosixFileHost files;
+  platform::PosixFileHost files(testing::kTestWaits);
   testing::CapturedStreams streams;
   console::Console console({display, keys, files, streams});
   console::start_text_screen(console);

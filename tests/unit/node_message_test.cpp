@@ -227,8 +227,9 @@ TEST(NodeMessage, AFailureLeavesTheNodeFileAsItWas) {
          s.host.fail(HostCall::truncate, HostStatus::device_error);
        },
        "Device I/O error",
+       // The old end is back: what is still ours starts behind it.
        "nodes/NODE1.RA could not be put back after the failure (its length could not be set "
-       "back): it still holds 645 bytes of the unsent message from byte 300"},
+       "back): it still holds 642 bytes of the unsent message from byte 303"},
   };
   for (const auto& row : cases) {
     SCOPED_TRACE(row.label);

@@ -26,7 +26,7 @@ using testing::repeat;
 // disk) and the pause switch off.
 struct ProgramRun {
   explicit ProgramRun(testing::TestConsoleOptions options = {})
-      : files(dir.path()), t(files, options) {
+      : files(dir.path(), testing::kTestWaits), t(files, options) {
     std::filesystem::create_directory(dir / "nodes");
     testing::write_file(dir / "vorna.cfg", "Nodes\r\nN\r\n");
   }

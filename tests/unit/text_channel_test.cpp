@@ -6,11 +6,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <climits>
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <thread>
 
 #include "console/errors.h"
@@ -176,7 +178,7 @@ TEST_F(ChannelTest, MapsHostRefusalsAtOpen) {
     EXPECT_EQ(error_of([&] { console::open_append(c, 2, "f.txt"); }), row.append_error);
     console::close_all_channels(c);
   }
-  host.fail(HostCall::create, HostStatus::directory_full);
+  host.fail(HostCall::create, HostStatus::directory_full, host.calls(HostCall::create) + 1);
   EXPECT_EQ(error_of([&] { console::open_append(c, 2, "new.txt"); }), 67);
   EXPECT_EQ(read_file(dir / "f.txt"), "old");
 }
@@ -235,6 +237,22 @@ TEST_F(ChannelTest, FileModesRefuseAccess) {
     ::chmod((dir / row.name).c_str(), 0644);
     EXPECT_EQ(read_file(dir / row.name), "old");
   }
+  // A umask that leaves a new file of no use to later sends: refused, and
+  // the file made is gone again.
+  const struct {
+    mode_t umask;
+    bool binds_root;
+  } masks[] = {{0277, true}, {0200, false}, {0400, false}};
+  for (const auto& row : masks) {
+    SCOPED_TRACE(row.umask);
+    if (root && !row.binds_root) continue;
+    const mode_t was = ::umask(row.umask);
+    const int error = error_of([&] { console::open_append(c, 2, "NEW.RA"); });
+    ::umask(was);
+    EXPECT_EQ(error, 75);
+    EXPECT_FALSE(testing::file_exists(dir / "NEW.RA"));
+    EXPECT_NE(console::append_refusal(c).find("umask"), std::string::npos);
+  }
 }
 
 // Appends "X" + CR LF-sized text to `before` and gives the file afterwards.
@@ -272,6 +290,33 @@ TEST_F(ChannelTest, AppendsAtTheFirstCtrlZOfTheTailOrAtTheEnd) {
     std::string expected = row.before.substr(0, row.start) + text + "\r\n";
     if (row.start + 10 < row.before.size()) expected += row.before.substr(row.start + 10);
     EXPECT_EQ(read_file(dir / "node.ra"), expected);
+  }
+}
+
+// A file server appends only for a handle opened to append; over an end
+// mark the handle must write where the mark is.
+TEST_F(ChannelTest, OpensToAppendUnlessAnEndMarkIsOverwritten) {
+  using platform::WriteMode;
+  const struct {
+    const char* label;
+    std::optional<std::string> before;
+    std::vector<WriteMode> opens;
+    std::string after;
+  } cases[] = {
+      {"no end mark", "old", {WriteMode::at_end}, "oldX\r\n"},
+      {"an end mark", "old\x1A", {WriteMode::at_end, WriteMode::anywhere}, "oldX\r\n"},
+      {"a new file", std::nullopt, {}, "X\r\n"},
+  };
+  for (const auto& row : cases) {
+    SCOPED_TRACE(row.label);
+    std::filesystem::remove(dir / "NODE.RA");
+    if (row.before) write_file(dir / "NODE.RA", *row.before);
+    host.open_modes.clear();
+    console::open_append(c, 2, "NODE.RA");
+    console::write_text_line(c, 2, "X");
+    console::close_channel(c, 2);
+    EXPECT_EQ(host.open_modes, row.opens);
+    EXPECT_EQ(read_file(dir / "NODE.RA"), row.after);
   }
 }
 
@@ -394,6 +439,10 @@ struct HeldLock {
 };
 
 TEST_F(ChannelTest, WaitsForAnotherSendersLockThenAppendsBehindItsMessage) {
+  // A wait far longer than the holder's, so the hand-over is what is tested.
+  platform::PosixFileHost patient(dir.path(),
+                                  {std::chrono::seconds(30), testing::kTestWaits.device});
+  testing::TestConsole waiter(patient);
   for (bool record : {true, false}) {
     SCOPED_TRACE(record ? "fcntl" : "flock");
     write_file(dir / "NODE.RA", "old\x1A");
@@ -405,10 +454,10 @@ TEST_F(ChannelTest, WaitsForAnotherSendersLockThenAppendsBehindItsMessage) {
       ASSERT_EQ(::pwrite(held->fd, "theirs", 6, 3), 6);
       held.reset();
     });
-    console::open_append(c, 2, "NODE.RA");
+    console::open_append(waiter.console, 2, "NODE.RA");
     holder.join();
-    console::write_text_line(c, 2, "ours");
-    console::close_channel(c, 2);
+    console::write_text_line(waiter.console, 2, "ours");
+    console::close_channel(waiter.console, 2);
     EXPECT_EQ(read_file(dir / "NODE.RA"), "oldtheirsours\r\n");
   }
   // One that never lets go: refused after the bounded wait.
@@ -480,6 +529,52 @@ TEST_F(ChannelTest, PutBackGoesToTheFileWrittenNotToTheNameAndKeepsOthersBytes) 
             "it still holds 3 bytes of the unsent message from byte 3");
 }
 
+// The BBS removes the node file, or renames another over it, while the
+// message is written: the message goes again to what the name leads to.
+TEST_F(ChannelTest, AMessageWhoseFileWasRemovedOrReplacedIsSentToTheNameAgain) {
+  const std::string node = dir / "NODE.RA";
+  const auto remove = [node] { std::filesystem::remove(node); };
+  const auto replace = [&] {
+    write_file(dir / "NEW.RA", "new\r\n");
+    std::filesystem::rename(dir / "NEW.RA", node);
+  };
+  const struct {
+    const char* label;
+    std::function<void()> meanwhile;
+    bool every_time;
+    int error;
+    std::optional<std::string> node_ra, node_old;
+  } cases[] = {
+      {"removed", remove, false, 0, "X\r\n", {}},
+      {"replaced by a rename", replace, false, 0, "new\r\nX\r\n", {}},
+      {"moved aside", [&] { move_aside(dir); }, false, 0, "new fileX\r\n", "old\x1A"},
+      {"removed at every send", remove, true, 70, {}, {}},
+  };
+  for (const auto& row : cases) {
+    SCOPED_TRACE(row.label);
+    std::filesystem::remove(dir / "NODE.OLD");
+    write_file(node, "old\x1A");
+    console::open_append(c, 2, "NODE.RA");
+    console::write_text_line(c, 2, "X");
+    std::function<void()> act = [&] {
+      row.meanwhile();
+      if (row.every_time) host.before(HostCall::sync, act);
+    };
+    host.before(HostCall::sync, act);
+    EXPECT_EQ(error_of([&] { console::close_channel(c, 2); }), row.error);
+    host.before(HostCall::sync, [] {});
+    EXPECT_EQ(testing::file_exists(node) ? std::optional(read_file(node)) : std::nullopt,
+              row.node_ra);
+    const std::string old = dir / "NODE.OLD";
+    EXPECT_EQ(testing::file_exists(old) ? std::optional(read_file(old)) : std::nullopt,
+              row.node_old);
+    EXPECT_TRUE(c.after_notes.empty());
+  }
+  EXPECT_EQ(console::append_refusal(c),
+            "another program removed or replaced the file each of 3 times the message was "
+            "written to it");
+}
+
 // A program that takes no lock writes between our open and our close.
 TEST_F(ChannelTest, WhatAnUnlockedWriterDidMeanwhileIsAppendedBehind) {
   const struct {
@@ -521,6 +616,53 @@ TEST_F(ChannelTest, AnUnlockedWriteJustBeforeOursIsKeptAndSoOnAPutBack) {
       host.fail(HostCall::sync, HostStatus::device_error, host.calls(HostCall::sync) + 1);
     EXPECT_EQ(error_of([&] { console::close_channel(c, 2); }), commit_fails ? 57 : 0);
     EXPECT_EQ(read_file(dir / "NODE.RA"), commit_fails ? "oldtheirs" : "oldtheirsX\r\n");
+  }
+}
+
+// A file made for a message whose commit failed goes again, whichever
+// step of taking the message back out fails too.
+TEST_F(ChannelTest, AFileMadeForAFailedMessageIsRemovedWhateverStepFails) {
+  const struct {
+    const char* label;
+    std::vector<HostCall> failing;  // besides the commit
+    std::optional<std::string> left;
+    std::string note;
+  } cases[] = {
+      {"the commit", {}, std::nullopt, ""},
+      {"the cut to no length", {HostCall::truncate}, std::nullopt, ""},
+      {"the removal",
+       {HostCall::remove},
+       "",
+       "NODE.RA was made for the unsent message and is left behind, empty"},
+      {"the removal and the put-back's commit",
+       {HostCall::remove, HostCall::sync},
+       "",
+       "NODE.RA was made for the unsent message and is left behind, emptied but not committed to "
+       "disk"},
+      {"the cut and the removal",
+       {HostCall::truncate, HostCall::remove},
+       "X\r\n",
+       "NODE.RA was made for the unsent message and is left behind: it still holds 3 bytes of the "
+       "unsent message"},
+  };
+  for (const auto& row : cases) {
+    SCOPED_TRACE(row.label);
+    std::filesystem::remove(dir / "NODE.RA");
+    c.after_notes.clear();
+    console::open_append(c, 2, "NODE.RA");
+    console::write_text_line(c, 2, "X");
+    // The commit's sync, and the put-back's too when the row says so.
+    const auto syncs = 1 + std::count(row.failing.begin(), row.failing.end(), HostCall::sync);
+    host.fail(HostCall::sync, HostStatus::device_error, host.calls(HostCall::sync) + 1,
+              static_cast<int>(syncs));
+    for (HostCall call : row.failing)
+      if (call != HostCall::sync) host.fail(call, HostStatus::device_error, host.calls(call) + 1);
+    EXPECT_EQ(error_of([&] { console::close_channel(c, 2); }), 57);
+    EXPECT_EQ(testing::file_exists(dir / "NODE.RA") ? std::optional(read_file(dir / "NODE.RA"))
+                                                    : std::nullopt,
+              row.left);
+    EXPECT_EQ(c.after_notes,
+              row.note.empty() ? std::vector<std::string>{} : std::vector<std::string>{row.note});
   }
 }
 
@@ -612,7 +754,7 @@ TEST(DeepWorkingDirectory, FilesBelowItAreReadAndAppended) {
   const int before = ::open(".", O_RDONLY | O_DIRECTORY);
   ASSERT_EQ(::fchdir(deep), 0);
   {
-    platform::PosixFileHost host;
+    platform::PosixFileHost host(testing::kTestWaits);
     testing::TestConsole t(host);
     ASSERT_TRUE(host.current_directory().has_value());
     console::open_input(t.console, 1, "vorna.cfg");
