@@ -3,7 +3,7 @@
 // (";2" Shift, ";3" Alt, ";5" Ctrl ...) folds the modifiers in. Alt with a
 // plain key is ESC followed at once by that key. Typed characters come in
 // the terminal's character set and become their code page 437 byte. The
-// terminal's replies to queries (ESC P ... ESC \, ESC [ ? ... c) come among
+// terminal's answers to queries (ESC P ... ESC \, ESC [ ? ... c) come among
 // the keys and are taken out whole before any key is looked for.
 #include "platform/key_decoder.h"
 
@@ -12,7 +12,7 @@
 #include <utility>
 
 #include "platform/cp437.h"
-#include "platform/terminal_reply.h"
+#include "platform/terminal_answers.h"
 
 namespace vorna::platform {
 namespace {
@@ -421,21 +421,21 @@ void KeyDecoder::feed(std::string_view bytes, Clock::time_point now) {
 }
 
 KeyDecoder::Clock::time_point KeyDecoder::answer_settles(bool could_be_key) const {
-  if (!could_be_key) return last_input_ + kReplyGap;
-  auto due = replies_due_until_ ? replies_due_until_() : std::nullopt;
+  if (!could_be_key) return last_input_ + kAnswerGap;
+  auto due = answers_due();
   if (!due) return last_input_ + esc_timeout_;
-  return std::min(last_input_ + kReplyGap, std::max(last_input_ + esc_timeout_, *due));
+  return std::min(last_input_ + kAnswerGap, std::max(last_input_ + esc_timeout_, *due));
 }
 
 KeyDecoder::AnswerStep KeyDecoder::take_answer(Clock::time_point now) {
   if (byte_at(pending_, 0) != kEsc) return AnswerStep::keys;
-  ScannedReply scanned = scan_reply(pending_, false);
-  if (scanned.status == ReplyScan::partial) {
+  ScannedAnswer scanned = scan_answer(pending_, false);
+  if (scanned.status == AnswerScan::partial) {
     if (now < answer_settles(scanned.could_be_key)) return AnswerStep::wait;
-    scanned = scan_reply(pending_, true);
+    scanned = scan_answer(pending_, true);
   }
-  if (scanned.status == ReplyScan::not_a_reply) return AnswerStep::keys;
-  if (scanned.status == ReplyScan::complete && reply_handler_) reply_handler_(scanned.reply);
+  if (scanned.status == AnswerScan::not_an_answer) return AnswerStep::keys;
+  if (answers_) answers_->took(scanned);
   pending_.erase(0, scanned.length);
   return AnswerStep::taken;
 }
@@ -468,10 +468,10 @@ bool KeyDecoder::drop_rest_of_string() {
   return goes_on;
 }
 
-bool KeyDecoder::holds_partial_reply() const {
+bool KeyDecoder::holds_partial_answer() const {
   if (pending_.empty() || byte_at(pending_, 0) != kEsc) return false;
-  ScannedReply scanned = scan_reply(pending_, false);
-  return scanned.status == ReplyScan::partial && !scanned.could_be_key;
+  ScannedAnswer scanned = scan_answer(pending_, false);
+  return scanned.status == AnswerScan::partial && !scanned.could_be_key;
 }
 
 void KeyDecoder::discard_keys(Clock::time_point now) {
@@ -480,10 +480,10 @@ void KeyDecoder::discard_keys(Clock::time_point now) {
   // What is left is partial: an answer that may still come is kept.
   bool answer = false;
   if (!pending_.empty() && byte_at(pending_, 0) == kEsc) {
-    ScannedReply scanned = scan_reply(pending_, false);
-    auto due = replies_due_until_ ? replies_due_until_() : std::nullopt;
+    ScannedAnswer scanned = scan_answer(pending_, false);
+    auto due = answers_due();
     bool awaited = !scanned.could_be_key || (due && now < *due);
-    answer = scanned.status == ReplyScan::partial && awaited;
+    answer = scanned.status == AnswerScan::partial && awaited;
   }
   if (!answer) pending_.clear();
   dropping_run_ = false;
@@ -511,8 +511,8 @@ std::optional<PcKey> KeyDecoder::take(Clock::time_point now) {
 std::optional<KeyDecoder::Clock::time_point> KeyDecoder::settle_time() const {
   if (pending_.empty()) return std::nullopt;
   if (byte_at(pending_, 0) == kEsc) {
-    ScannedReply scanned = scan_reply(pending_, false);
-    if (scanned.status == ReplyScan::partial) return answer_settles(scanned.could_be_key);
+    ScannedAnswer scanned = scan_answer(pending_, false);
+    if (scanned.status == AnswerScan::partial) return answer_settles(scanned.could_be_key);
   }
   return last_input_ + esc_timeout_;
 }

@@ -1,7 +1,7 @@
 // The PC display mirrored onto a terminal. The console's model is the truth;
 // at each present the frame writer works out the bytes that bring the
 // terminal in line, and this sends them in one write. It owns the terminal:
-// its size, the start-up setup and query, the answers, the bell and the end.
+// its size, the start-up setup and queries, the bell and the end.
 // Capabilities come from terminfo, or from the built-in description where
 // terminfo has no entry.
 // The terminal's alternate screen is never used: what the program drew stays
@@ -20,6 +20,7 @@
 #include "platform/display.h"
 #include "platform/frame_writer.h"
 #include "platform/line_pace.h"
+#include "platform/terminal_answers.h"
 #include "platform/terminal_capabilities.h"
 #include "platform/terminfo.h"
 
@@ -33,7 +34,7 @@ struct TerminalOptions {
   // Keys come from this terminal in raw mode, so its answer to a query can
   // be read (and is never echoed): the start asks for the user's cursor
   // style where the program will change it.
-  bool reads_replies = false;
+  bool reads_answers = false;
   // Colours are left out: the attributes show as reverse video, bold and
   // blink, as on a monochrome terminal.
   bool no_colour = false;
@@ -67,12 +68,10 @@ class TerminalDisplay final : public Display {
   // draws the whole screen.
   void resized() { size_unknown_ = true; }
 
-  // A reply the terminal sent among the keys: the answer to the cursor
-  // style query gives the style the end puts back.
-  void take_reply(std::string_view reply);
-  // While answers to the query are still due: until when they are waited
-  // for at the end, so none reaches the shell. Nothing otherwise.
-  std::optional<std::chrono::steady_clock::time_point> reply_due() const { return reply_due_; }
+  // What the terminal owes to the start's queries and what it told: the
+  // keys hand the answers in, the end waits while they are owed.
+  TerminalAnswers& answers() { return answers_; }
+  const TerminalAnswers& answers() const { return answers_; }
 
   // What gives back the state the display set, for a crash or a stop to
   // write (empty once finished), and what sets it up again after a stop.
@@ -96,6 +95,7 @@ class TerminalDisplay final : public Display {
   std::string without_size_notice();
   std::string reset_sequence() const;
   std::string setup_sequence() const;
+  void take_answers();
   void note_handback_change();
   void send(std::string_view bytes);
 
@@ -104,10 +104,10 @@ class TerminalDisplay final : public Display {
   Charset charset_;
   FrameWriter writer_;
   LinePace pace_;
-  bool reads_replies_;
+  bool reads_answers_;
+  TerminalAnswers answers_;
   bool style_armed_ = false;  // the hand-back bytes put the user's cursor style back
   std::function<void()> handback_changed_;
-  std::optional<std::chrono::steady_clock::time_point> reply_due_;
   // What the last present showed, while it carried the size notice.
   std::optional<CellGrid> noticed_cells_;
   CursorView noticed_cursor_;

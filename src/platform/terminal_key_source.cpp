@@ -159,7 +159,7 @@ bool TerminalKeySource::job_control() {
 void TerminalKeySource::read_due_answers() {
   for (;;) {
     decoder_.decode(Clock::now());  // hands on the answers read so far
-    auto due = decoder_.replies_due_until();
+    auto due = decoder_.answers_due();
     auto now = Clock::now();
     if (!due || now >= *due || ended_ || stop_requested()) return;
     read_some(std::chrono::ceil<milliseconds>(*due - now));
@@ -179,7 +179,7 @@ bool TerminalKeySource::read_waiting() {
   return read_some(milliseconds(0));
 }
 
-// Read rather than flushed: a reply the terminal sent among the keys is
+// Read rather than flushed: an answer the terminal sent among the keys is
 // kept. A bound, so a writer that never stops cannot hold the program.
 void TerminalKeySource::discard_waiting() {
   constexpr int kMostReads = 256;
@@ -188,14 +188,15 @@ void TerminalKeySource::discard_waiting() {
   decoder_.discard_keys(Clock::now());
 }
 
-void TerminalKeySource::await_reply(const std::function<bool()>& answered,
-                                    Clock::time_point until) {
+void TerminalKeySource::await_answers() {
   for (;;) {
     decoder_.discard_keys(Clock::now());
-    bool begun = decoder_.holds_partial_reply();
-    if ((answered() && !begun) || ended_) return;
+    bool begun = decoder_.holds_partial_answer();
+    auto due = decoder_.answers_due();
+    if ((!due && !begun) || ended_) return;
     // An answer that has begun is read to its end, or until it counts as cut off.
-    auto limit = begun ? std::max(until, decoder_.settle_time().value_or(until)) : until;
+    auto limit = due.value_or(Clock::time_point{});
+    if (begun) limit = std::max(limit, decoder_.settle_time().value_or(limit));
     auto now = Clock::now();
     if (now >= limit) return;
     read_some(std::chrono::ceil<milliseconds>(limit - now));

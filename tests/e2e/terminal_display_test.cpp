@@ -34,7 +34,7 @@ using platform::CursorView;
 class DisplayOnPty {
  public:
   DisplayOnPty(const char* term, int rows = 25, int columns = 80, const char* codeset = "UTF-8",
-               bool reads_replies = false)
+               bool reads_answers = false)
       : emulator_(rows, columns) {
     winsize size{};
     size.ws_row = static_cast<unsigned short>(rows);
@@ -47,7 +47,7 @@ class DisplayOnPty {
     modes.c_oflag &= ~static_cast<tcflag_t>(OPOST);
     tcsetattr(slave_, TCSANOW, &modes);
     display_ = platform::TerminalDisplay::open(
-        slave_, {.term_type = term, .codeset = codeset, .reads_replies = reads_replies});
+        slave_, {.term_type = term, .codeset = codeset, .reads_answers = reads_answers});
     reader_ = std::thread([this] { read_master(); });
     if (display_) display_->start();
     settle();
@@ -571,19 +571,19 @@ constexpr std::string_view kStyleQuery = "\x1bP$q q\x1b\\\x1b[c";
 TEST(TerminalDisplay, AsksForTheUsersCursorStyleOnlyWhereItCanBeUsed) {
   struct AskCase {
     const char* term;
-    bool reads_replies;
+    bool reads_answers;
     bool asks;
   };
-  for (auto [term, reads_replies, asks] :
+  for (auto [term, reads_answers, asks] :
        {AskCase{"xterm-256color", true, true}, AskCase{"no-such-terminal", true, true},
         AskCase{"xterm-256color", false, false}, AskCase{"vt100", true, false},
         AskCase{"xterm-mono", true, false}}) {
-    SCOPED_TRACE(std::string(term) + (reads_replies ? " reads" : ""));
-    DisplayOnPty pty(term, 25, 80, "UTF-8", reads_replies);
+    SCOPED_TRACE(std::string(term) + (reads_answers ? " reads" : ""));
+    DisplayOnPty pty(term, 25, 80, "UTF-8", reads_answers);
     auto out = pty.output();
     EXPECT_EQ(out.find(kStyleQuery) != std::string::npos, asks);
     EXPECT_EQ(out.find(kStyleQuery), out.rfind(kStyleQuery)) << "asked once";
-    EXPECT_EQ(pty.display()->reply_due().has_value(), asks);
+    EXPECT_EQ(pty.display()->answers().due().has_value(), asks);
   }
 }
 
@@ -602,11 +602,12 @@ TEST(TerminalDisplay, GivesBackTheStyleTheTerminalReported) {
         ReplyCase{"", "\x1b[0 q"}}) {
     SCOPED_TRACE(::testing::PrintToString(reply));
     DisplayOnPty pty("xterm-256color", 25, 80, "UTF-8", true);
-    pty.display()->take_reply(reply);
-    EXPECT_TRUE(pty.display()->reply_due().has_value());
-    pty.display()->take_reply("\x1b[?64;1;22c");
-    EXPECT_FALSE(pty.display()->reply_due().has_value());
-    pty.display()->take_reply("\x1bP1$r5 q\x1b\\");  // no more asked for
+    auto& answers = pty.display()->answers();
+    answers.took(platform::scan_answer(reply, true));
+    EXPECT_TRUE(answers.due().has_value());
+    answers.took(platform::scan_answer("\x1b[?64;1;22c", true));
+    EXPECT_FALSE(answers.due().has_value());
+    answers.took(platform::scan_answer("\x1bP1$r5 q\x1b\\", true));  // no more asked for
     pty.present(blank_grid(), {6, 1, CursorLook::underline});
     pty.present(blank_grid(), {6, 1, CursorLook::usual});
     EXPECT_TRUE(pty.output().ends_with(std::string(reset))) << "the usual look";

@@ -90,10 +90,10 @@ TEST(TtySession, StopSignalsAreRecordedForAnOrderlyEnd) {
 int crash_with(int signal_number, std::string_view reply = {}) {
   rlimit no_core{0, 0};
   setrlimit(RLIMIT_CORE, &no_core);
-  auto terminal = open_child_terminal({.reads_replies = !reply.empty()});
+  auto terminal = open_child_terminal({.reads_answers = !reply.empty()});
   if (!terminal) return 3;
   terminal->display->start();
-  if (!reply.empty()) terminal->display->take_reply(reply);
+  if (!reply.empty()) terminal->display->answers().took(platform::scan_answer(reply, true));
   platform::CellGrid cells;
   cells.fill({'X', 0x9E});
   terminal->display->present(cells, {1, 1, platform::CursorLook::underline});
@@ -129,7 +129,7 @@ TEST(TtySession, CrashSignalsRestoreTheTerminalAndStillKill) {
 int crash_before_the_answers() {
   rlimit no_core{0, 0};
   setrlimit(RLIMIT_CORE, &no_core);
-  auto terminal = open_child_terminal({.reads_replies = true});
+  auto terminal = open_child_terminal({.reads_answers = true});
   if (!terminal) return 3;
   terminal->display->start();
   platform::CellGrid cells;
