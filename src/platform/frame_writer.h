@@ -46,9 +46,11 @@ class FrameWriter {
   // a frame set another.
   std::string given_back() const;
 
-  // The style the usual look and given_back() put back; DECSCUSR 0 (the
-  // configured style on most terminals) until the terminal reports its own.
-  void set_users_cursor(std::string style) { users_cursor_ = std::move(style); }
+  // The style the usual look and given_back() put back, as the terminal
+  // told it. Until then no frame sets a cursor style: one that could not be
+  // given back would be lost. A cursor shown now takes its style at the next
+  // frame.
+  void set_users_cursor(std::string style);
   // A frame set a cursor style: every ending must put the user's back.
   bool style_changed() const { return style_changed_; }
   // Box glyphs the character set lacks come from the terminal's acsc set.
@@ -92,6 +94,7 @@ class FrameWriter {
   std::string gap_cells(int row, int column) const;
   void place_cursor(std::string& out, const CursorView& cursor);
   void set_look(std::string& out, CursorLook look);
+  void set_style(std::string& out, const std::string& style);
   void set_pen(std::string& out, Pen want);
   void set_blank_pen(std::string& out, Pen blank);
   bool shows_blank(Pen blank) const;
@@ -120,7 +123,7 @@ class FrameWriter {
   std::optional<CursorLook> look_;
   std::optional<CursorView> last_cursor_;
   bool style_changed_ = false;  // a cursor style was sent since the start
-  std::string users_cursor_;
+  std::optional<std::string> users_cursor_;
 };
 
 }  // namespace vorna::platform

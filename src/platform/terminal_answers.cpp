@@ -181,6 +181,7 @@ void TerminalAnswers::took(const ScannedAnswer& answer) {
   }
   if (answer.kind != AnswerKind::cursor_style || answer.cursor_style < 0) return;
   cursor_style_ = answer.cursor_style;
+  style_news_ = true;
   changed();
 }
 

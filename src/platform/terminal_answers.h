@@ -16,6 +16,7 @@
 #include <functional>
 #include <optional>
 #include <string_view>
+#include <utility>
 
 namespace vorna::platform {
 
@@ -87,6 +88,8 @@ class TerminalAnswers {
   std::optional<Clock::time_point> due() const;
   // The cursor style the terminal told, as DECSCUSR's parameter.
   std::optional<int> cursor_style() const { return cursor_style_; }
+  // True once after the style was told: the cursor's look can be set now.
+  bool take_style_news() { return std::exchange(style_news_, false); }
   // Called whenever due() or cursor_style() change.
   void on_change(std::function<void()> changed) { changed_ = std::move(changed); }
 
@@ -96,6 +99,7 @@ class TerminalAnswers {
   bool owed_ = false;
   Clock::time_point due_{};
   std::optional<int> cursor_style_;
+  bool style_news_ = false;
   std::function<void()> changed_;
 };
 

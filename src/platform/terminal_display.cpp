@@ -107,10 +107,13 @@ void TerminalDisplay::finish() noexcept {
   note_handback_change();
 }
 
-// The style the terminal told is the one every end puts back; a crash waits
-// for answers only while they are owed.
+// Once the terminal told its style the PC's cursor looks can be set, since
+// every end, a crash too, can put that style back; a crash waits for
+// answers only while they are owed.
 void TerminalDisplay::take_answers() {
-  if (auto style = answers_.cursor_style()) {
+  auto style = answers_.cursor_style();
+  if (style && style != users_style_) {
+    users_style_ = style;
     std::string sent = caps_.cursor_style(*style);
     if (!sent.empty()) writer_.set_users_cursor(std::move(sent));
   }

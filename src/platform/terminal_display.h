@@ -60,7 +60,8 @@ class TerminalDisplay final : public Display {
 
   // Leaves the terminal as the shell expects it: cursor at the program's
   // cursor, attributes off, the terminal's own cursor style when the program
-  // changed it, keypad and Alt keys back. Runs once, never throws.
+  // changed it (only a style the terminal told is ever changed), keypad and
+  // Alt keys back. Runs once, never throws.
   void finish() noexcept;
 
   // What the terminal shows can no longer be trusted (a resize, or the
@@ -106,7 +107,8 @@ class TerminalDisplay final : public Display {
   LinePace pace_;
   bool reads_answers_;
   TerminalAnswers answers_;
-  bool style_armed_ = false;  // the hand-back bytes put the user's cursor style back
+  std::optional<int> users_style_;  // the style the frames put back
+  bool style_armed_ = false;        // the hand-back bytes put the user's cursor style back
   std::function<void()> handback_changed_;
   // What the last present showed, while it carried the size notice.
   std::optional<CellGrid> noticed_cells_;

@@ -140,6 +140,7 @@ std::optional<PcKey> TerminalKeySource::take_key(milliseconds wait) {
     if (job_control()) return std::nullopt;  // the screen is to be drawn again
     auto now = Clock::now();
     if (auto key = decoder_.take(now)) return key;
+    if (answers_ && answers_->take_style_news()) return std::nullopt;  // the look can be set now
     if (looked && deadline && now >= *deadline) return std::nullopt;
     looked = true;
     if (!read_some(next_timeout(deadline, now))) {

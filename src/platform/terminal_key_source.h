@@ -34,7 +34,12 @@ class TerminalKeySource final : public KeySource {
   // The terminal's answers, taken out from among the keys, go to
   // `answers`, which says until when they are owed: bytes that may begin
   // one wait for its rest meanwhile.
-  void take_answers_into(TerminalAnswers* answers) { decoder_.take_answers_into(answers); }
+  // A style told wakes the wait for a key, so that the cursor takes its look
+  // at once.
+  void take_answers_into(TerminalAnswers* answers) {
+    answers_ = answers;
+    decoder_.take_answers_into(answers);
+  }
   // At the end, while answers are owed: reads until none is or their time
   // is up, and an answer that has begun to its end; keys read meanwhile are
   // dropped.
@@ -63,6 +68,7 @@ class TerminalKeySource final : public KeySource {
 
   int fd_;
   KeyDecoder decoder_;
+  TerminalAnswers* answers_ = nullptr;
   bool ended_ = false;
   SignalHooks hooks_;
   std::size_t cooked_left_ = 0;  // bytes still to read that came in cooked modes

@@ -101,10 +101,23 @@ std::chrono::milliseconds left_until(Clock::time_point deadline) {
   return std::max(left, 0ms);
 }
 
+// What a terminal that answers no control string query (DECRQSS) sends of
+// libvterm's answers.
+std::string without_control_strings(std::string replies) {
+  for (auto at = replies.find("\x1bP"); at != std::string::npos; at = replies.find("\x1bP", at)) {
+    auto end = replies.find("\x1b\\", at + 2);
+    replies.erase(at, end == std::string::npos ? std::string::npos : end + 2 - at);
+  }
+  return replies;
+}
+
 }  // namespace
 
 PtyRun::PtyRun(PtyOptions options)
-    : screen_(options.rows, options.columns), shows_(options.shows), answers_(options.answers) {
+    : screen_(options.rows, options.columns),
+      shows_(options.shows),
+      answers_(options.answers),
+      answers_style_(options.answers_style) {
   std::vector<std::string> env = child_environment(options);
   std::vector<char*> envp;
   envp.reserve(env.size() + 1);
@@ -124,7 +137,10 @@ PtyRun::PtyRun(PtyOptions options)
 }
 
 PtyRun::PtyRun(ChildBody body, PtyOptions options)
-    : screen_(options.rows, options.columns), shows_(options.shows), answers_(options.answers) {
+    : screen_(options.rows, options.columns),
+      shows_(options.shows),
+      answers_(options.answers),
+      answers_style_(options.answers_style) {
   start(
       [&] {
         if (options.term.empty())
@@ -212,6 +228,7 @@ bool PtyRun::pump(std::chrono::milliseconds wait) {
   received_.append(chunk);
   screen_.feed(as_utf8(chunk, shows_));
   std::string replies = screen_.take_replies();
+  if (!answers_style_) replies = without_control_strings(replies);
   if (answers_) send(replies);
   return true;
 }

@@ -29,13 +29,13 @@ TEST(TerminalAnswers, TheScanTellsEachAnswerAndWhereItEnds) {
            {"\033P1$r2 q\033\\x", complete, 10, style, 2},
            {"\033P1$r14 q\033\\", complete, 11, style, 14},
            {"\033P1$r123 q\033\\", complete, 12, style, -1},  // no style DECSCUSR takes
-           {"\033P0$r2 q\033\\", complete, 10, style, -1},     // the flag says not known
+           {"\033P0$r2 q\033\\", complete, 10, style, -1},    // the flag says not known
            {"\033P0$r\033\\", complete, 7, AnswerKind::no_cursor_style, -1},
            {"\033[?64;1;2c\033[A", complete, 10, attributes, -1},
            {"\033P1$r\x18"
             "3 q\033\\",
-            complete, 11, style, 3},        // a stray CAN of the link's is no part of it
-           {"\033P1$r2Hi", broken, 6, attributes, -1},    // the keys behind it stay
+            complete, 11, style, 3},  // a stray CAN of the link's is no part of it
+           {"\033P1$r2Hi", broken, 6, attributes, -1},        // the keys behind it stay
            {"\033P1$r2 q\033[A", broken, 8, attributes, -1},  // the ESC begins the next key
        }) {
     SCOPED_TRACE(::testing::PrintToString(c.bytes));
