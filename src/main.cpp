@@ -98,10 +98,17 @@ bool enter_directory(const std::string& directory) {
   return false;
 }
 
+// Ended by a signal before every node had the message: the caller learns
+// it as from any program the signal ends, with the files left in order.
+int ended_with(int status) {
+  if (status != flow::kExitOk) platform::die_of_stop_signal();
+  return status;
+}
+
 // --send: no screen, no terminal, nothing on standard output.
 int run_scripted_send(const CommandLine& command) {
   std::string text;
-  if (int status = read_message_source(command.message_file, text)) return status;
+  if (int status = read_message_source(command.message_file, text)) return ended_with(status);
   platform::MemoryDisplay no_screen;
   platform::ByteKeySource no_keys(STDIN_FILENO);  // never read
   platform::PosixFileHost files;
@@ -115,11 +122,10 @@ int run_scripted_send(const CommandLine& command) {
     std::fputs("vorna: ended by an unexpected internal failure\n", stderr);
   }
   write_notes(console);
-  return status;
+  return ended_with(status);
 }
 
 int run_screen_program() {
-  platform::install_signal_handlers();
   platform::PosixStandardStreams streams;
   // With keys on standard input the terminal keeps its own modes, so Ctrl-C
   // typed there still breaks.
@@ -165,7 +171,12 @@ int main(int argc, char** argv) {
   // --help, --version and a usage error are answered before the terminal
   // or a file is touched.
   if (auto status = answer_command_line(command, stdout)) return *status;
+  // One set-up for both: an ending signal ends the run in order at its next
+  // wait, and a write past a closed pipe or the file size limit fails and
+  // is reported. With no keys to read, Ctrl-C ends a send.
+  const bool send = command.action == Action::send;
+  platform::install_signal_handlers(send ? platform::Interrupt::ends : platform::Interrupt::breaks);
   if (command.directory && !enter_directory(*command.directory)) return flow::kExitNoInput;
-  if (command.action == Action::send) return run_scripted_send(command);
+  if (send) return run_scripted_send(command);
   return run_screen_program();
 }

@@ -270,6 +270,8 @@ void note_committed(Console& console, const TextChannel& channel) {
 void begin_append(Console& console, const std::vector<std::string>& parts, TextChannel& channel,
                   std::source_location where) {
   auto& files = console.host.files;
+  // Once an ending signal came, no node file is opened, or made, any more.
+  if (console.host.keyboard.stop_requested()) end_program(console);
   std::optional<HostStatus> opened;
   for (int attempt = 0; attempt < kOpenAttempts && !opened; ++attempt)
     opened = open_locked(files, parts, channel);

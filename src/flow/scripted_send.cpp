@@ -51,6 +51,13 @@ std::string failure_note(Console& console, const std::string& failed_file,
   return note;
 }
 
+// The node's message was not sent because an ending signal came.
+int ended_by_signal(Console& console, const nodemsg::Settings& settings, int node) {
+  add_after_note(console, host_file_name(console, nodemsg::node_file_name(settings, node)) +
+                              ": ended by a signal; the message was not sent");
+  return kExitTempFail;
+}
+
 // One node; the exit status of its send.
 int send_to_node(Console& console, const nodemsg::Settings& settings,
                  const nodemsg::MessageLines& lines, int node) {
@@ -64,6 +71,10 @@ int send_to_node(Console& console, const nodemsg::Settings& settings,
     add_after_note(console, failure_note(console, failed_file.empty() ? node_file : failed_file,
                                          node_file, error.number));
     return exit_status_for_error(error.number);
+  } catch (const ProgramEnded&) {
+    // An ending signal, at a wait before the node file was written to.
+    abandon_all_channels(console);
+    return ended_by_signal(console, settings, node);
   }
 }
 

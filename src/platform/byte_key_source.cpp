@@ -22,15 +22,20 @@ void ByteKeySource::fill(std::chrono::milliseconds wait) {
   waiting_.insert(waiting_.end(), buffer, buffer + n);
 }
 
+bool ByteKeySource::hand_on_signals() const {
+  if (take_resize_signal() && hooks_.resized) hooks_.resized();
+  return hooks_.job_control && hooks_.job_control();
+}
+
 bool ByteKeySource::stop_requested() const { return stop_signal_received(); }
 
 std::optional<PcKey> ByteKeySource::take_key(std::chrono::milliseconds wait) {
   // A stop and continue: the display is set up and drawn again first.
-  if (job_control()) return std::nullopt;
+  if (hand_on_signals()) return std::nullopt;
   if (take_break_signal()) return kBreakKey;
   if (waiting_.empty()) fill(wait);
   if (take_break_signal()) return kBreakKey;
-  if (job_control()) return std::nullopt;
+  if (hand_on_signals()) return std::nullopt;
   if (waiting_.empty()) return std::nullopt;
   std::uint8_t byte = waiting_.front();
   waiting_.pop_front();

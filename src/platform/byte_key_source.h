@@ -21,13 +21,15 @@ class ByteKeySource final : public KeySource {
   bool stop_requested() const override;
   void discard_waiting() override;
 
-  // Where a stop or a continue from the shell is handled.
+  // Where a resize, and a stop or a continue from the shell, are handled.
   void on_signals(SignalHooks hooks) { hooks_ = std::move(hooks); }
 
  private:
   // Reads what the descriptor has within `wait`; notes its end.
   void fill(std::chrono::milliseconds wait);
-  bool job_control() const { return hooks_.job_control && hooks_.job_control(); }
+  // Hands a resize, a stop or a continue on to the hooks; true when a stop
+  // or a continue was handled.
+  bool hand_on_signals() const;
 
   int fd_;
   SignalHooks hooks_;

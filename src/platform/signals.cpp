@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <initializer_list>
 
 namespace vorna::platform {
@@ -14,7 +15,8 @@ namespace {
 
 // A signal handler can reach nothing but static storage.
 volatile std::sig_atomic_t g_break = 0;
-volatile std::sig_atomic_t g_stop = 0;
+volatile std::sig_atomic_t g_stop = 0;  // the ending signal's number
+volatile std::sig_atomic_t g_interrupt_ends = 0;
 volatile std::sig_atomic_t g_resize = 0;
 volatile std::sig_atomic_t g_suspend = 0;
 volatile std::sig_atomic_t g_continued = 0;
@@ -32,7 +34,10 @@ extern "C" void record_signal(int signal) {
   int saved_errno = errno;
   switch (signal) {
     case SIGINT:
-      g_break = 1;
+      if (g_interrupt_ends != 0)
+        g_stop = signal;
+      else
+        g_break = 1;
       break;
     case SIGWINCH:
       g_resize = 1;
@@ -44,7 +49,7 @@ extern "C" void record_signal(int signal) {
       g_continued = 1;
       break;
     default:
-      g_stop = 1;
+      g_stop = signal;
       break;
   }
   if (g_wake_write >= 0) {
@@ -83,7 +88,8 @@ bool take(volatile std::sig_atomic_t& flag) {
 
 }  // namespace
 
-void install_signal_handlers() {
+void install_signal_handlers(Interrupt interrupt) {
+  g_interrupt_ends = interrupt == Interrupt::ends ? 1 : 0;
   open_wake_pipe();
   for (int signal : {SIGINT, SIGWINCH}) install(signal, record_signal);
   for (int signal : kEndingSignals) install(signal, record_signal);
@@ -105,6 +111,18 @@ void record_job_control_signals() {
 bool take_break_signal() { return take(g_break); }
 
 bool stop_signal_received() { return g_stop != 0; }
+
+void die_of_stop_signal() {
+  const int signal = g_stop;
+  if (signal == 0) return;
+  std::fflush(nullptr);
+  install(signal, SIG_DFL);
+  sigset_t only{};
+  sigemptyset(&only);
+  sigaddset(&only, signal);
+  sigprocmask(SIG_UNBLOCK, &only, nullptr);
+  raise(signal);
+}
 
 bool take_resize_signal() { return take(g_resize); }
 

@@ -9,11 +9,15 @@
 
 namespace vorna::platform {
 
+// What SIGINT is: the break key, for a program that reads keys, or one of
+// the ending signals, for one that reads none.
+enum class Interrupt { breaks, ends };
+
 // The one set-up, for the screen program and the scripted send alike:
 // records SIGINT, the ending signals (SIGTERM, SIGHUP, SIGQUIT, SIGUSR1,
 // SIGUSR2, SIGALRM, SIGXCPU, SIGVTALRM, SIGPROF) and SIGWINCH, and ignores
-// SIGPIPE and SIGXFSZ.
-void install_signal_handlers();
+// SIGPIPE and SIGXFSZ, so that a write past them fails and is reported.
+void install_signal_handlers(Interrupt interrupt = Interrupt::breaks);
 
 // Records SIGTSTP and SIGCONT too, for a program that has a terminal to
 // give back before it stops; without it a stop from the shell acts at once.
@@ -24,6 +28,11 @@ bool take_break_signal();
 
 // An ending signal arrived: the program is to end at the next wait.
 bool stop_signal_received();
+
+// For a program whose exit status tells its caller how it ended: dies of
+// the ending signal that arrived, by its default action, once the program
+// has ended in order. Returns only when none arrived.
+void die_of_stop_signal();
 
 // SIGWINCH arrived since the last call: what the terminal shows can no
 // longer be trusted.
@@ -50,6 +59,8 @@ struct SignalHooks {
   // stops, takes it again. True when either was handled: the screen is to
   // be drawn again. The waits are where the terminal is idle.
   std::function<bool()> job_control;
+  // SIGWINCH arrived: what the terminal shows can no longer be trusted.
+  std::function<void()> resized;
 };
 
 }  // namespace vorna::platform

@@ -9,7 +9,6 @@
 #include <cerrno>
 #include <utility>
 
-#include "platform/signals.h"
 #include "platform/terminal_view.h"
 
 namespace vorna::platform {
@@ -71,7 +70,7 @@ DisplayStart TerminalDisplay::start() {
 
 void TerminalDisplay::present(const CellGrid& cells, const CursorView& cursor) {
   if (finished_ || dead_) return;
-  if (take_resize_signal() || std::exchange(size_unknown_, false)) query_size();
+  if (std::exchange(size_unknown_, false)) query_size();
   TerminalSize size = writer_.size();
   noticed_cells_.reset();
   if (too_small(size)) {

@@ -137,7 +137,7 @@ std::optional<PcKey> TerminalKeySource::take_key(milliseconds wait) {
   for (;;) {
     if (take_break_signal()) return kBreakKey;
     if (stop_requested()) return std::nullopt;
-    if (job_control()) return std::nullopt;  // the screen is to be drawn again
+    if (hand_on_signals()) return std::nullopt;  // the screen is to be drawn again
     auto now = Clock::now();
     if (auto key = decoder_.take(now)) return key;
     if (answers_ && answers_->take_style_news()) return std::nullopt;  // the look can be set now
@@ -146,13 +146,14 @@ std::optional<PcKey> TerminalKeySource::take_key(milliseconds wait) {
     if (!read_some(next_timeout(deadline, now))) {
       if (ended_) return decoder_.take(Clock::now() + kMaxEscTimeout);
       if (take_break_signal()) return kBreakKey;
-      job_control();
+      hand_on_signals();
       return std::nullopt;  // a resize or a signal: the caller looks at it
     }
   }
 }
 
-bool TerminalKeySource::job_control() {
+bool TerminalKeySource::hand_on_signals() {
+  if (take_resize_signal() && hooks_.resized) hooks_.resized();
   if (suspend_pending()) read_due_answers();
   return hooks_.job_control && hooks_.job_control();
 }

@@ -33,9 +33,8 @@ class TerminalKeySource final : public KeySource {
 
   // The terminal's answers, taken out from among the keys, go to
   // `answers`, which says until when they are owed: bytes that may begin
-  // one wait for its rest meanwhile.
-  // A style told wakes the wait for a key, so that the cursor takes its look
-  // at once.
+  // one wait for its rest meanwhile. A style told wakes the wait for a
+  // key, so that the cursor takes its look at once.
   void take_answers_into(TerminalAnswers* answers) {
     answers_ = answers;
     decoder_.take_answers_into(answers);
@@ -44,7 +43,7 @@ class TerminalKeySource final : public KeySource {
   // is up, and an answer that has begun to its end; keys read meanwhile are
   // dropped.
   void await_answers();
-  // Where a stop or a continue from the shell is handled.
+  // Where a resize, and a stop or a continue from the shell, are handled.
   void on_signals(SignalHooks hooks) { hooks_ = std::move(hooks); }
   // The next `bytes` bytes were typed before the program took the terminal,
   // in modes that turned Enter's CR into LF: they are read with CR again.
@@ -58,10 +57,11 @@ class TerminalKeySource final : public KeySource {
   void mend_cooked_enters(char* bytes, std::size_t count);
   // Reads what is waiting already; false when nothing was.
   bool read_waiting();
-  // Hands a stop or a continue on to the hooks; before a stop gives the
-  // terminal back, reads on while answers are due, keeping the keys, so the
-  // shell does not get the answers. True when either was handled.
-  bool job_control();
+  // Hands a resize, a stop or a continue on to the hooks; before a stop
+  // gives the terminal back, reads on while answers are due, keeping the
+  // keys, so the shell does not get the answers. True when a stop or a
+  // continue was handled.
+  bool hand_on_signals();
   void read_due_answers();
   std::chrono::milliseconds next_timeout(std::optional<KeyDecoder::Clock::time_point> deadline,
                                          KeyDecoder::Clock::time_point now) const;

@@ -99,7 +99,11 @@ TerminalKeySource* TtySession::adopt_keys(std::unique_ptr<TerminalKeySource> key
 }
 
 SignalHooks TtySession::signal_hooks() {
-  return {.job_control = [this] { return job_control(); }};
+  return {.job_control = [this] { return job_control(); },
+          .resized =
+              [this] {
+                if (display_) display_->resized();
+              }};
 }
 
 bool TtySession::job_control() {

@@ -11,15 +11,19 @@
 
 #include <cerrno>
 #include <csignal>
+#include <memory>
 #include <mutex>
+#include <optional>
 #include <random>
 #include <thread>
+#include <vector>
 
 #include "e2e/child_terminal.h"
 #include "e2e/emulator_screens.h"
 #include "e2e/pty_harness.h"
 #include "e2e/terminal_emulator.h"
 #include "platform/cp437.h"
+#include "platform/terminal_key_source.h"
 
 namespace vorna::e2e {
 namespace {
@@ -447,20 +451,23 @@ TEST(TerminalDisplay, ShowsRow25OnA24RowTerminalWhileItHoldsSomething) {
   EXPECT_TRUE(shows_from(1));
 }
 
-// In a child whose terminal really changes size: SIGWINCH, then the next
-// present draws the whole frame again at the new size.
+// In a child whose terminal really changes size: SIGWINCH wakes the wait
+// for a key, which tells the display, and the next present draws the whole
+// frame again at the new size.
 int present_before_and_after_a_key() {
   auto terminal = open_child_terminal();
   if (!terminal) return 3;
   auto& display = *terminal->display;
+  auto* keys = terminal->session->adopt_keys(std::make_unique<platform::TerminalKeySource>(
+      terminal->session->fd(), std::vector<platform::TerminalKeyString>{}));
   display.start();
   auto cells = preview_frame();
   display.present(cells, {20, 60, CursorLook::underline});
-  char key = 0;
-  ssize_t got;
-  do got = read(terminal->session->fd(), &key, 1);  // SIGWINCH interrupts the read
-  while (got < 0 && errno == EINTR);
-  if (got != 1) return 5;
+  std::optional<platform::PcKey> key;
+  while (!key) {
+    key = keys->take_key(platform::kWaitForever);  // SIGWINCH ends one wait without a key
+    if (keys->ended()) return 5;
+  }
   display.present(cells, {20, 60, CursorLook::underline});
   display.finish();
   return 0;
@@ -627,19 +634,19 @@ TEST(TerminalDisplay, AsksForTheUsersCursorStyleOnlyWhereItCanBeUsed) {
 // back; without a valid answer no style is set at all. The device
 // attributes, answered last, end the wait for answers.
 TEST(TerminalDisplay, GivesBackTheStyleTheTerminalReported) {
-  struct ReplyCase {
-    std::string_view reply;
+  struct AnswerCase {
+    std::string_view answer;
     std::string_view reset;  // "": no style sent
   };
-  for (auto [reply, reset] :
-       {ReplyCase{"\x1bP1$r3 q\x1b\\", "\x1b[3 q"}, ReplyCase{"\x1bP1$r6 q\x1b\\", "\x1b[6 q"},
-        ReplyCase{"\x1bP0$r\x1b\\", ""}, ReplyCase{"\x1bP1$rx q\x1b\\", ""},
-        ReplyCase{"\x1bP1$r123 q\x1b\\", ""}, ReplyCase{"\x1bP1$r0;1m\x1b\\", ""},
-        ReplyCase{"", ""}}) {
-    SCOPED_TRACE(::testing::PrintToString(reply));
+  for (auto [answer, reset] :
+       {AnswerCase{"\x1bP1$r3 q\x1b\\", "\x1b[3 q"}, AnswerCase{"\x1bP1$r6 q\x1b\\", "\x1b[6 q"},
+        AnswerCase{"\x1bP0$r\x1b\\", ""}, AnswerCase{"\x1bP1$rx q\x1b\\", ""},
+        AnswerCase{"\x1bP1$r123 q\x1b\\", ""}, AnswerCase{"\x1bP1$r0;1m\x1b\\", ""},
+        AnswerCase{"", ""}}) {
+    SCOPED_TRACE(::testing::PrintToString(answer));
     DisplayOnPty pty("xterm-256color", 25, 80, "UTF-8", true);
     auto& answers = pty.display()->answers();
-    answers.took(platform::scan_answer(reply, true));
+    answers.took(platform::scan_answer(answer, true));
     EXPECT_TRUE(answers.due().has_value());
     answers.took(platform::scan_answer("\x1b[?64;1;22c", true));
     EXPECT_FALSE(answers.due().has_value());

@@ -86,14 +86,14 @@ TEST(TtySession, StopSignalsAreRecordedForAnOrderlyEnd) {
 
 // A crash with the terminal raw and the keypad switched: the handler puts
 // the modes back, resets the display state, and the signal still kills.
-// `reply`: what the terminal answered to the cursor style query.
-int crash_with(int signal_number, std::string_view reply = {}) {
+// `answer`: what the terminal answered to the cursor style query.
+int crash_with(int signal_number, std::string_view answer = {}) {
   rlimit no_core{0, 0};
   setrlimit(RLIMIT_CORE, &no_core);
-  auto terminal = open_child_terminal({.reads_answers = !reply.empty()});
+  auto terminal = open_child_terminal({.reads_answers = !answer.empty()});
   if (!terminal) return 3;
   terminal->display->start();
-  if (!reply.empty()) terminal->display->answers().took(platform::scan_answer(reply, true));
+  if (!answer.empty()) terminal->display->answers().took(platform::scan_answer(answer, true));
   platform::CellGrid cells;
   cells.fill({'X', 0x9E});
   terminal->display->present(cells, {1, 1, platform::CursorLook::underline});

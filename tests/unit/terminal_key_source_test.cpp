@@ -157,6 +157,8 @@ struct Later {
 TEST(KeyWaitWithoutTimer, EndsWithAKeyOrASignal) {
   install_signal_handlers();
   take_resize_signal();
+  int resizes = 0;
+  SignalHooks hooks{.job_control = {}, .resized = [&resizes] { ++resizes; }};
   {
     Pipe p;
     TerminalKeySource keys(p.fds[0], {});
@@ -176,20 +178,30 @@ TEST(KeyWaitWithoutTimer, EndsWithAKeyOrASignal) {
     SCOPED_TRACE(bytes ? "standard input" : "terminal");
     Pipe p;
     std::unique_ptr<KeySource> keys;
-    if (bytes)
-      keys = std::make_unique<ByteKeySource>(p.fds[0]);
-    else
-      keys = std::make_unique<TerminalKeySource>(p.fds[0], std::vector<TerminalKeyString>{});
-    // A resize on another thread ends the wait without a key.
+    if (bytes) {
+      auto stdin_keys = std::make_unique<ByteKeySource>(p.fds[0]);
+      stdin_keys->on_signals(hooks);
+      keys = std::move(stdin_keys);
+    } else {
+      auto terminal_keys =
+          std::make_unique<TerminalKeySource>(p.fds[0], std::vector<TerminalKeyString>{});
+      terminal_keys->on_signals(hooks);
+      keys = std::move(terminal_keys);
+    }
+    // A resize on another thread ends the wait without a key, and is handed
+    // on once. Another look without a key takes it if the wait did not.
+    resizes = 0;
     {
       Later resized(p, 50ms, [] { std::raise(SIGWINCH); });
       EXPECT_EQ(keys->take_key(kWaitForever), std::nullopt);
-      EXPECT_TRUE(take_resize_signal());
+      EXPECT_EQ(keys->take_key(0ms), std::nullopt);
+      EXPECT_EQ(resizes, 1);
     }
     // A signal that came before the wait began ends it at once.
     std::raise(SIGWINCH);
     EXPECT_EQ(keys->take_key(kWaitForever), std::nullopt);
-    EXPECT_TRUE(take_resize_signal());
+    EXPECT_EQ(keys->take_key(0ms), std::nullopt);
+    EXPECT_EQ(resizes, 2);
   }
 }
 
