@@ -77,8 +77,6 @@ class TerminalDisplay final : public Display {
   // What gives back the state the display set, for a crash or a stop to
   // write (empty once finished), and what sets it up again after a stop.
   std::string handback_bytes() const;
-  // A frame set a cursor style, which the handback puts back.
-  bool style_changed() const { return writer_.style_changed(); }
   std::string resume_bytes() const;
   // Called whenever those change.
   void on_handback_change(std::function<void()> changed) { handback_changed_ = std::move(changed); }

@@ -76,7 +76,6 @@ TerminalDisplay* TtySession::adopt_display(std::unique_ptr<TerminalDisplay> disp
               step.reset = display_->handback_bytes();
               step.resume = display_->resume_bytes();
               step.answers_due = display_->answers().due();
-              step.puts_style_back = display_->style_changed();
               return step;
             }});
   return display_.get();
