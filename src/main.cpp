@@ -56,9 +56,10 @@ std::unique_ptr<platform::TerminalDisplay> open_terminal_display(
     const platform::TtySession* session, const platform::StandardStreams& streams,
     const std::optional<platform::Terminfo>& terminfo) {
   if (session == nullptr || !terminfo) return nullptr;
-  return platform::TerminalDisplay::open(
-      session->fd(), *terminfo,
-      {.reads_answers = streams.stdin_is_console(), .no_colour = platform::no_colour_requested()});
+  return platform::TerminalDisplay::open(session->fd(), *terminfo,
+                                         {.reads_answers = streams.stdin_is_console(),
+                                          .over_remote_login = platform::remote_login(),
+                                          .no_colour = platform::no_colour_requested()});
 }
 
 // Keys from the terminal (when standard input is the console), which types

@@ -417,6 +417,7 @@ void KeyDecoder::feed(std::string_view bytes, Clock::time_point now) {
   decode_pending(now);
   if (now - last_input_ >= esc_timeout_) dropping_string_ = false;
   pending_.append(bytes);
+  if (answers_) answers_->came(bytes.size());
   last_input_ = now;
 }
 
@@ -436,7 +437,7 @@ KeyDecoder::AnswerStep KeyDecoder::take_answer(Clock::time_point now) {
   }
   if (scanned.status == AnswerScan::not_an_answer) return AnswerStep::keys;
   if (answers_) answers_->took(scanned);
-  pending_.erase(0, scanned.length);
+  drop_pending(scanned.length);
   return AnswerStep::taken;
 }
 
@@ -450,11 +451,18 @@ void KeyDecoder::decode_pending(Clock::time_point now) {
     if (answer == AnswerStep::taken) continue;
     Decoded decoded = decode_key(pending_, terminal_keys_, charset_, settled);
     if (decoded.status == DecodeStatus::partial) return;
-    pending_.erase(0, std::max<std::size_t>(decoded.length, 1));
+    // The terminal sent this key after every byte before it.
+    if (decoded.status == DecodeStatus::complete && answers_) answers_->key_at(consumed_);
+    drop_pending(std::max<std::size_t>(decoded.length, 1));
     if (decoded.status == DecodeStatus::complete) ready_.push_back(decoded.key);
     dropping_run_ = decoded.status == DecodeStatus::overrun;
     dropping_string_ = decoded.status == DecodeStatus::string_overrun;
   }
+}
+
+void KeyDecoder::drop_pending(std::size_t count) {
+  pending_.erase(0, count);
+  consumed_ += count;
 }
 
 bool KeyDecoder::drop_rest_of_string() {
@@ -463,7 +471,7 @@ bool KeyDecoder::drop_rest_of_string() {
   bool goes_on = end == pending_.size();
   bool ends_here =
       end + 1 < pending_.size() && byte_at(pending_, end) == kEsc && pending_[end + 1] == '\\';
-  pending_.erase(0, ends_here ? end + 2 : end);
+  drop_pending(ends_here ? end + 2 : end);
   dropping_string_ = goes_on;
   return goes_on;
 }
@@ -485,7 +493,7 @@ void KeyDecoder::discard_keys(Clock::time_point now) {
     bool awaited = !scanned.could_be_key || (due && now < *due);
     answer = scanned.status == AnswerScan::partial && awaited;
   }
-  if (!answer) pending_.clear();
+  if (!answer) drop_pending(pending_.size());
   dropping_run_ = false;
 }
 
@@ -495,7 +503,7 @@ bool KeyDecoder::drop_rest_of_run() {
     ++end;
   bool goes_on = end == pending_.size();
   if (!goes_on && byte_at(pending_, end) >= 0x40 && byte_at(pending_, end) <= 0x7E) ++end;
-  pending_.erase(0, end);
+  drop_pending(end);
   dropping_run_ = goes_on;
   return goes_on;
 }

@@ -75,9 +75,9 @@ class KeyDecoder {
   // the rest of it is not typed when it comes.
   void discard_keys(Clock::time_point now);
   // The terminal's answers go to `answers`, which says until when they are
-  // owed. Meanwhile a lone ESC, ESC [ and ESC P wait up to kAnswerGap for
-  // the rest of an answer rather than the Esc timeout. Without it answers
-  // are still taken out of the keys, and none is waited for.
+  // owed, and learns where in the input each key began. Meanwhile a lone ESC, ESC [ and ESC P wait
+  // up to kAnswerGap for the rest of an answer rather than the Esc timeout. Without it answers are
+  // still taken out of the keys, and none is waited for.
   void take_answers_into(TerminalAnswers* answers) { answers_ = answers; }
   std::optional<Clock::time_point> answers_due() const {
     return answers_ ? answers_->due() : std::nullopt;
@@ -92,6 +92,8 @@ class KeyDecoder {
   AnswerStep take_answer(Clock::time_point now);
   // When an answer begun in the pending bytes counts as cut off.
   Clock::time_point answer_settles(bool could_be_key) const;
+  // Takes the first `count` pending bytes off, done with.
+  void drop_pending(std::size_t count);
   // Drops the rest of an overlong run; true while it may still go on.
   bool drop_rest_of_run();
   // Drops the rest of an overlong control string; true while it may still go on.
@@ -101,6 +103,7 @@ class KeyDecoder {
   std::chrono::milliseconds esc_timeout_;
   Charset charset_;
   std::string pending_;
+  std::size_t consumed_ = 0;  // input bytes before pending_
   std::deque<PcKey> ready_;
   Clock::time_point last_input_{};
   bool dropping_run_ = false;

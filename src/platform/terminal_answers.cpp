@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdlib>
 #include <span>
 
 namespace vorna::platform {
@@ -166,15 +167,18 @@ bool LastAnswerWatch::seen_in(std::string_view piece) noexcept {
 }
 
 void TerminalAnswers::asked(Clock::time_point now, std::chrono::milliseconds wait) {
+  asked_ = true;
   owed_ = true;
   due_ = now + wait;
   changed();
 }
 
+// A style that comes after a key counts too: it is the terminal's, however
+// late. After the device attributes nothing more was asked for.
 void TerminalAnswers::took(const ScannedAnswer& answer) {
-  // After the device attributes nothing more was asked for.
-  if (!owed_ || answer.status != AnswerScan::complete) return;
+  if (!asked_ || last_came_ || answer.status != AnswerScan::complete) return;
   if (answer.kind == AnswerKind::attributes) {
+    last_came_ = true;
     owed_ = false;
     changed();
     return;
@@ -185,6 +189,12 @@ void TerminalAnswers::took(const ScannedAnswer& answer) {
   changed();
 }
 
+void TerminalAnswers::key_at(std::size_t offset) {
+  if (!owed_ || !direct_ || offset < typed_before_) return;
+  owed_ = false;
+  changed();
+}
+
 std::optional<TerminalAnswers::Clock::time_point> TerminalAnswers::due() const {
   if (!owed_) return std::nullopt;
   return due_;
@@ -192,6 +202,14 @@ std::optional<TerminalAnswers::Clock::time_point> TerminalAnswers::due() const {
 
 void TerminalAnswers::changed() const {
   if (changed_) changed_();
+}
+
+bool remote_login() {
+  for (const char* name : {"SSH_CONNECTION", "SSH_CLIENT", "SSH_TTY"}) {
+    const char* value = std::getenv(name);
+    if (value != nullptr && value[0] != '\0') return true;
+  }
+  return false;
 }
 
 }  // namespace vorna::platform

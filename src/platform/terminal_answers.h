@@ -74,15 +74,33 @@ class LastAnswerWatch {
 };
 
 // What the terminal owes and what it has told, for one run. Pure: the time
-// comes in from the callers.
+// and the input come in from the callers.
+//
+// Nothing is owed any more once the device attributes' answer came, or
+// once a key came that the terminal sent after it had read the queries:
+// its answers, had it any, came before that key. Where the terminal reads
+// what is written at once (`direct`), a key counts that was not yet
+// waiting when the queries went out. Behind a relay that holds bytes on
+// their way (ssh), keys typed before the queries reached the terminal
+// still come before its answers, so there only the last answer, or the
+// time, ends the wait.
 class TerminalAnswers {
  public:
   using Clock = std::chrono::steady_clock;
 
+  explicit TerminalAnswers(bool direct = true) : direct_(direct) {}
+
   // The queries went out at `now`; their answers are owed for `wait`.
   void asked(Clock::time_point now, std::chrono::milliseconds wait = kAnswerWait);
+  // `bytes` bytes of input were waiting when the queries went out: typed
+  // before, so they may come before the answers.
+  void waiting_when_asked(std::size_t bytes) { typed_before_ = input_ + bytes; }
+  // `count` more bytes came from the terminal.
+  void came(std::size_t count) { input_ += count; }
   // An answer was taken out of the input.
   void took(const ScannedAnswer& answer);
+  // A key was read that began at byte `offset` of the input.
+  void key_at(std::size_t offset);
 
   // Until when answers are still owed (nothing: none is, or none was asked for).
   std::optional<Clock::time_point> due() const;
@@ -90,17 +108,27 @@ class TerminalAnswers {
   std::optional<int> cursor_style() const { return cursor_style_; }
   // True once after the style was told: the cursor's look can be set now.
   bool take_style_news() { return std::exchange(style_news_, false); }
+  bool style_news() const { return style_news_; }
   // Called whenever due() or cursor_style() change.
   void on_change(std::function<void()> changed) { changed_ = std::move(changed); }
 
  private:
   void changed() const;
 
+  bool direct_;
+  bool asked_ = false;
   bool owed_ = false;
+  bool last_came_ = false;  // the device attributes' answer
   Clock::time_point due_{};
+  std::size_t input_ = 0;
+  std::size_t typed_before_ = 0;
   std::optional<int> cursor_style_;
   bool style_news_ = false;
   std::function<void()> changed_;
 };
+
+// Whether the session came in over a remote login (ssh), which relays the
+// terminal's bytes across a link.
+bool remote_login();
 
 }  // namespace vorna::platform

@@ -14,6 +14,13 @@
 namespace vorna::platform {
 namespace {
 
+// Bytes typed and not yet read.
+std::size_t input_waiting(int fd) {
+  int waiting = 0;
+  if (ioctl(fd, FIONREAD, &waiting) != 0 || waiting < 0) return 0;
+  return static_cast<std::size_t>(waiting);
+}
+
 // The line discipline adds the CR itself where it maps NL to CR NL.
 std::string_view newline_on(int fd) {
   termios modes{};
@@ -41,7 +48,8 @@ TerminalDisplay::TerminalDisplay(int fd, const Terminfo& terminfo, TerminalOptio
       charset_(terminal_charset(options.codeset, terminfo)),
       writer_(caps_, charset_, newline_on(fd)),
       pace_(fd),
-      reads_answers_(options.reads_answers) {
+      reads_answers_(options.reads_answers),
+      answers_(!options.over_remote_login) {
   answers_.on_change([this] { take_answers(); });
   query_size();
 }
@@ -62,7 +70,10 @@ DisplayStart TerminalDisplay::start() {
     started_ = true;
     bool asks = reads_answers_ && !(caps_.underline_cursor.empty() && caps_.block_cursor.empty());
     send(setup_sequence() + std::string(asks ? kAnswerQueries : ""));
-    if (asks) answers_.asked(std::chrono::steady_clock::now());
+    if (asks) {
+      answers_.asked(std::chrono::steady_clock::now());
+      answers_.waiting_when_asked(input_waiting(fd_));
+    }
     note_handback_change();
   }
   return {1, 1, false};

@@ -35,6 +35,10 @@ struct TerminalOptions {
   // be read (and is never echoed): the start asks for the user's cursor
   // style where the program will change it.
   bool reads_answers = false;
+  // The terminal is reached through a remote login (ssh), whose link holds
+  // bytes on their way: keys typed before the queries got there may come
+  // before the answers.
+  bool over_remote_login = false;
   // Colours are left out: the attributes show as reverse video, bold and
   // blink, as on a monochrome terminal.
   bool no_colour = false;

@@ -140,8 +140,8 @@ std::optional<PcKey> TerminalKeySource::take_key(milliseconds wait) {
     if (hand_on_signals()) return std::nullopt;  // the screen is to be drawn again
     auto now = Clock::now();
     if (auto key = decoder_.take(now)) return key;
-    if (answers_ && answers_->take_style_news()) return std::nullopt;  // the look can be set now
     if (looked && deadline && now >= *deadline) return std::nullopt;
+    if (style_told_and_idle()) return std::nullopt;  // the cursor can take its look now
     looked = true;
     if (!read_some(next_timeout(deadline, now))) {
       if (ended_) return decoder_.take(Clock::now() + kMaxEscTimeout);
@@ -150,6 +150,13 @@ std::optional<PcKey> TerminalKeySource::take_key(milliseconds wait) {
       return std::nullopt;  // a resize or a signal: the caller looks at it
     }
   }
+}
+
+// Keys already waiting are taken first, so that a burst still costs one frame.
+bool TerminalKeySource::style_told_and_idle() {
+  if (!answers_ || !answers_->style_news()) return false;
+  if (wait_for_input(fd_, milliseconds(0)) == InputWait::ready) return false;
+  return answers_->take_style_news();
 }
 
 bool TerminalKeySource::hand_on_signals() {

@@ -62,6 +62,8 @@ class TerminalKeySource final : public KeySource {
   // keys, so the shell does not get the answers. True when a stop or a
   // continue was handled.
   bool hand_on_signals();
+  // The terminal told its cursor style, and no key waits.
+  bool style_told_and_idle();
   void read_due_answers();
   std::chrono::milliseconds next_timeout(std::optional<KeyDecoder::Clock::time_point> deadline,
                                          KeyDecoder::Clock::time_point now) const;

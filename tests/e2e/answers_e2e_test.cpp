@@ -24,8 +24,14 @@ const std::string kAttributes = "\x1b[?64;1;2;6;9;15;16;17;18;21;22;28c";
 // The message typed ahead, the empty line, and node 1.
 const std::string kTyped = "Hi\r\r1";
 
+// How the keys reach vorna: typed at the prompt on a direct line, typed
+// at the prompt over ssh (whose link may hold the answers behind them), or
+// typed before vorna started, before the terminal could read its queries.
+enum class Keys { at_prompt, at_prompt_over_ssh, before_start };
+
 struct LinkCase {
   const char* what;
+  Keys keys;
   std::vector<std::string> before_keys;  // answer pieces, `gap` apart, then the keys
   std::vector<std::string> after_keys;   // pieces sent once the keys are in, `gap` apart
   milliseconds gap;
@@ -47,39 +53,62 @@ std::string last_style(const std::string& out) {
   return {};
 }
 
+// Answers that come after the keys, as they can where the keys were typed
+// before the terminal read the queries, are still awaited at the end.
 TEST(AnswersE2e, NoAnswerIsTypedLeftForTheShellOrEchoedHoweverTheLinkCarriesIt) {
+  const std::string answers = kStyleAnswer + kAttributes;
   const std::vector<LinkCase> cases{
-      {"delayed past the end", {}, {kStyleAnswer + kAttributes}, milliseconds(700), ""},
+      {"delayed past the end", Keys::at_prompt_over_ssh, {}, {answers}, milliseconds(700), ""},
       {"every byte 60 ms apart, after the end",
+       Keys::at_prompt_over_ssh,
        {},
-       every_byte(kStyleAnswer + kAttributes),
+       every_byte(answers),
        milliseconds(60),
        ""},
+      {"after keys typed before the start",
+       Keys::before_start,
+       {},
+       {answers},
+       milliseconds(700),
+       ""},
       {"in pieces 400 ms apart before the keys",
+       Keys::at_prompt,
        {"\x1b", "P1$r3 q", "\x1b\\\x1b[?6", "4;1c"},
        {},
        milliseconds(400),
        "\x1b[3 q"},
       {"a CAN inside",
+       Keys::at_prompt,
        {"\x1bP1$r\x18"
         "3 q\x1b\\" +
         kAttributes},
        {},
        milliseconds(100),
        "\x1b[3 q"},
-      {"cut off and followed by keys at once", {"\x1bP1$r3"}, {}, milliseconds(0), ""},
+      {"cut off and followed by keys at once",
+       Keys::at_prompt,
+       {"\x1bP1$r3"},
+       {},
+       milliseconds(0),
+       ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     TempDir dir;
     configure(dir);
-    PtyRun run({.directory = dir.path(), .answers = false});
-    ASSERT_TRUE(run.wait_for_text(6, "1-> "));
-    for (const auto& piece : c.before_keys) {
-      run.send(piece);
-      std::this_thread::sleep_for(c.gap);
+    PtyOptions options{.directory = dir.path(), .answers = false};
+    if (c.keys == Keys::at_prompt_over_ssh)
+      options.environment = {"SSH_CONNECTION=192.0.2.7 50022 192.0.2.1 22"};
+    if (c.keys == Keys::before_start) options.typed_ahead = kTyped;
+    PtyRun run(options);
+    if (c.keys != Keys::before_start) {
+      ASSERT_TRUE(run.wait_for_text(6, "1-> "));
+      for (const auto& piece : c.before_keys) {
+        run.send(piece);
+        std::this_thread::sleep_for(c.gap);
+      }
+      run.send(kTyped);
     }
-    run.send(kTyped);
     for (const auto& piece : c.after_keys) {
       std::this_thread::sleep_for(c.gap);
       run.send(piece);

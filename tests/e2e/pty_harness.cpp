@@ -27,8 +27,10 @@ using Clock = std::chrono::steady_clock;
 // The quiet spell after the child's end that shows its last bytes are in.
 constexpr auto kDrainQuiet = 100ms;
 
+// A remote login's variables too: whether the terminal sits behind an ssh
+// link is each test's own setting, not the shell's that runs the tests.
 bool replaced_variable(std::string_view entry) {
-  for (std::string_view name : {"TERM=", "LANG=", "LC_", "LINES=", "COLUMNS="})
+  for (std::string_view name : {"TERM=", "LANG=", "LC_", "LINES=", "COLUMNS=", "SSH_"})
     if (entry.starts_with(name)) return true;
   return false;
 }

@@ -321,7 +321,8 @@ TEST(KeyDecoder, OverlongOrMalformedRunsInOneReadAreDroppedToTheirFinalByte) {
 // The keys the decoder makes of `pieces`, each fed `gap` after the one
 // before, the Esc timeout crossed at the end, and what the answers among
 // them told: the cursor style, and whether the last answer (the device
-// attributes) came.
+// attributes) came. The answers come over a relay, where keys may come
+// before them.
 struct Taken {
   std::vector<PcKey> keys;
   std::optional<int> style;
@@ -332,7 +333,7 @@ struct Taken {
 Taken take_all(const std::vector<std::string>& pieces, std::chrono::milliseconds gap = 1ms,
                std::chrono::milliseconds due = 0ms) {
   KeyDecoder decoder({}, 50ms);
-  TerminalAnswers answers;
+  TerminalAnswers answers(false);
   decoder.take_answers_into(&answers);
   auto t = Clock::now();
   answers.asked(t, due);
@@ -504,6 +505,46 @@ TEST(KeyDecoder, AStringCancelledAtItsBoundLeavesTheNextKey) {
     auto taken = take_all({bytes.substr(0, cut), bytes.substr(cut)});
     EXPECT_EQ(taken.keys, (std::vector<PcKey>{{0, 0x10}})) << "cut at " << cut;  // Alt-Q
   }
+}
+
+// A key the terminal sent after the queries, on a direct line, comes after
+// its answers: nothing is owed any more, and an Esc no longer waits for
+// an answer's rest. Keys that were waiting when the queries went out prove
+// nothing, nor do an answer's own bytes.
+TEST(KeyDecoder, AKeyAfterTheQueriesEndsWhatIsOwed) {
+  const PcKey esc{0x1B, 0x01};
+  KeyDecoder decoder({}, 50ms);
+  TerminalAnswers answers;
+  decoder.take_answers_into(&answers);
+  auto t = Clock::now();
+  decoder.feed("ab", t);
+  answers.asked(t);
+  answers.waiting_when_asked(2);
+  decoder.feed("cd", t);  // the two waiting then
+  EXPECT_EQ(decoder.take(t), (PcKey{'a', 0x1E}));
+  EXPECT_EQ(decoder.take(t), (PcKey{'b', 0x30}));
+  EXPECT_EQ(decoder.take(t), (PcKey{'c', 0x2E}));
+  EXPECT_EQ(decoder.take(t), (PcKey{'d', 0x20}));
+  EXPECT_TRUE(answers.due().has_value()) << "typed ahead";
+  decoder.feed("\033P1$r2 q\033\\", t);
+  EXPECT_EQ(decoder.take(t), std::nullopt);
+  EXPECT_TRUE(answers.due().has_value()) << "an answer is no key";
+  decoder.feed("\033", t + 1ms);
+  EXPECT_EQ(decoder.settle_time(), t + kAnswerGap + 1ms) << "may begin the next answer";
+  EXPECT_EQ(decoder.take(t + kAnswerGap + 1ms), esc);
+  EXPECT_FALSE(answers.due().has_value());
+  decoder.feed("\033", t + 2s);
+  EXPECT_EQ(decoder.settle_time(), t + 2s + 50ms);
+  EXPECT_EQ(answers.cursor_style(), 2);
+
+  // Over a relay a key proves nothing: the last answer, or the time, ends it.
+  TerminalAnswers relayed(false);
+  decoder.take_answers_into(&relayed);
+  relayed.asked(t + 3s);
+  decoder.feed("x", t + 3s);
+  EXPECT_EQ(decoder.take(t + 4s), esc);
+  EXPECT_EQ(decoder.take(t + 4s), (PcKey{'x', 0x2D}));
+  EXPECT_TRUE(relayed.due().has_value());
 }
 
 // Discarding typed-ahead keys keeps an answer that has begun, so its rest

@@ -211,7 +211,7 @@ TEST(KeyWaitWithoutTimer, EndsWithAKeyOrASignal) {
 TEST(TerminalKeySource, HandsOnAnswersAndAwaitsThoseStillOwed) {
   Pipe p;
   TerminalKeySource keys(p.fds[0], {});
-  TerminalAnswers answers;
+  TerminalAnswers answers(false);  // over a relay: the keys may come first
   keys.take_answers_into(&answers);
   answers.asked(KeyDecoder::Clock::now(), 5s);
   p.send("a\033P1$r4 q\033\\b");
@@ -227,7 +227,7 @@ TEST(TerminalKeySource, HandsOnAnswersAndAwaitsThoseStillOwed) {
   EXPECT_FALSE(answers.due().has_value()) << "the device attributes came";
   EXPECT_EQ(keys.take_key(0ms), std::nullopt) << "keys read meanwhile are dropped";
 
-  TerminalAnswers silent;
+  TerminalAnswers silent(false);
   keys.take_answers_into(&silent);
   auto until = KeyDecoder::Clock::now() + 40ms;
   silent.asked(until - 40ms, 40ms);
