@@ -105,12 +105,12 @@ std::chrono::milliseconds left_until(Clock::time_point deadline) {
 
 // What a terminal that answers no control string query (DECRQSS) sends of
 // libvterm's answers.
-std::string without_control_strings(std::string replies) {
-  for (auto at = replies.find("\x1bP"); at != std::string::npos; at = replies.find("\x1bP", at)) {
-    auto end = replies.find("\x1b\\", at + 2);
-    replies.erase(at, end == std::string::npos ? std::string::npos : end + 2 - at);
+std::string without_control_strings(std::string answers) {
+  for (auto at = answers.find("\x1bP"); at != std::string::npos; at = answers.find("\x1bP", at)) {
+    auto end = answers.find("\x1b\\", at + 2);
+    answers.erase(at, end == std::string::npos ? std::string::npos : end + 2 - at);
   }
-  return replies;
+  return answers;
 }
 
 }  // namespace
@@ -167,7 +167,7 @@ void PtyRun::start(const std::function<void()>& exec_child, const PtyOptions& op
   set_cloexec(slave_);
   tcgetattr(slave_, &modes_before_);
   screen_.feed(options.terminal_setup);
-  screen_.take_replies();
+  screen_.take_answers();
   send(options.typed_ahead);
 
   int pipe_fds[2] = {-1, -1};
@@ -229,9 +229,9 @@ bool PtyRun::pump(std::chrono::milliseconds wait) {
   std::string_view chunk(buffer, static_cast<std::size_t>(n));
   received_.append(chunk);
   screen_.feed(as_utf8(chunk, shows_));
-  std::string replies = screen_.take_replies();
-  if (!answers_style_) replies = without_control_strings(replies);
-  if (answers_) send(replies);
+  std::string answers = screen_.take_answers();
+  if (!answers_style_) answers = without_control_strings(answers);
+  if (answers_) send(answers);
   return true;
 }
 
