@@ -48,11 +48,20 @@ static_assert(std::atomic<int>::is_always_lock_free);
 
 const ArmedSteps& armed() { return g_armed[g_holding.load(std::memory_order_acquire)]; }
 
-// Async-signal-safe: write only.
+// A terminal that takes nothing for this long is given nothing more.
+constexpr int kRoomWaitMs = 1000;
+
+// Async-signal-safe: write and poll only. The display's descriptor does not
+// block, so a full terminal is waited for here, within a bound.
 void write_all(int fd, const char* bytes, std::size_t length) {
   while (length > 0) {
     ssize_t n = write(fd, bytes, length);
     if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && errno == EAGAIN) {
+      pollfd room{fd, POLLOUT, 0};
+      if (poll(&room, 1, kRoomWaitMs) > 0) continue;
+      return;
+    }
     if (n <= 0) return;
     bytes += n;
     length -= static_cast<std::size_t>(n);

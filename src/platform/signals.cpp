@@ -86,6 +86,19 @@ bool take(volatile std::sig_atomic_t& flag) {
   return seen;
 }
 
+// Until `fd` is ready for `events`, a recorded signal wakes the wait, or
+// `timeout` passes.
+InputWait wait_for(int fd, short events, std::chrono::milliseconds timeout) {
+  pollfd fds[2] = {{fd, events, 0}, {g_wake_read, POLLIN, 0}};
+  int ms =
+      timeout.count() < 0 ? -1 : static_cast<int>(std::min<long long>(timeout.count(), 1 << 30));
+  if (poll(fds, 2, ms) < 0) return InputWait::signalled;  // EINTR
+  if (fds[1].revents != 0) drain_wake_pipe();
+  // The descriptor first: the signal's flag stays set for the caller's next look.
+  if (fds[0].revents != 0) return InputWait::ready;
+  return fds[1].revents != 0 ? InputWait::signalled : InputWait::timed_out;
+}
+
 }  // namespace
 
 void install_signal_handlers(Interrupt interrupt) {
@@ -133,14 +146,11 @@ bool take_suspend_signal() { return take(g_suspend); }
 bool take_continue_signal() { return take(g_continued); }
 
 InputWait wait_for_input(int fd, std::chrono::milliseconds timeout) {
-  pollfd fds[2] = {{fd, POLLIN, 0}, {g_wake_read, POLLIN, 0}};
-  int ms =
-      timeout.count() < 0 ? -1 : static_cast<int>(std::min<long long>(timeout.count(), 1 << 30));
-  if (poll(fds, 2, ms) < 0) return InputWait::signalled;  // EINTR
-  if (fds[1].revents != 0) drain_wake_pipe();
-  // Input first: the signal's flag stays set for the caller's next look.
-  if (fds[0].revents != 0) return InputWait::ready;
-  return fds[1].revents != 0 ? InputWait::signalled : InputWait::timed_out;
+  return wait_for(fd, POLLIN, timeout);
+}
+
+InputWait wait_for_room(int fd, std::chrono::milliseconds timeout) {
+  return wait_for(fd, POLLOUT, timeout);
 }
 
 }  // namespace vorna::platform

@@ -51,6 +51,8 @@ enum class InputWait { ready, timed_out, signalled };
 // `timeout` passes; a negative timeout waits without end. A signal that
 // came just before the call still ends the wait at once.
 InputWait wait_for_input(int fd, std::chrono::milliseconds timeout);
+// The same for room to write on `fd` (or its hang-up).
+InputWait wait_for_room(int fd, std::chrono::milliseconds timeout);
 
 // What a wait for keys hands on when a signal woke it, to the owner of the
 // terminal.

@@ -5,6 +5,8 @@
 
 #include <cerrno>
 
+#include "platform/signals.h"
+
 namespace vorna::platform {
 namespace {
 
@@ -27,7 +29,9 @@ PosixStandardStreams::PosixStandardStreams()
 void PosixStandardStreams::write_stdout(std::string_view bytes) {
   while (!bytes.empty()) {
     ssize_t n = write(STDOUT_FILENO, bytes.data(), bytes.size());
-    if (n < 0 && errno == EINTR) continue;
+    // An ending signal is not kept waiting by a reader that stopped: the
+    // rest is dropped.
+    if (n < 0 && errno == EINTR && !stop_signal_received()) continue;
     if (n <= 0) return;
     bytes.remove_prefix(static_cast<std::size_t>(n));
   }

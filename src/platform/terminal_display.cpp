@@ -1,6 +1,5 @@
 #include "platform/terminal_display.h"
 
-#include <poll.h>
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
@@ -9,6 +8,7 @@
 #include <cerrno>
 #include <utility>
 
+#include "platform/signals.h"
 #include "platform/terminal_view.h"
 
 namespace vorna::platform {
@@ -20,6 +20,10 @@ std::size_t input_waiting(int fd) {
   if (ioctl(fd, FIONREAD, &waiting) != 0 || waiting < 0) return 0;
   return static_cast<std::size_t>(waiting);
 }
+// Ends any escape or control sequence in progress (VT100 CAN).
+constexpr char kCancel = '\x18';
+// No end of its own: a signal or room to write ends it.
+constexpr auto kWaitForever = std::chrono::milliseconds(-1);
 
 // The line discipline adds the CR itself where it maps NL to CR NL.
 std::string_view newline_on(int fd) {
@@ -162,15 +166,31 @@ void TerminalDisplay::note_handback_change() {
   if (handback_changed_) handback_changed_();
 }
 
-// One write per frame; a signal or a full buffer only delays it. A terminal
-// that is gone (hang-up) gets nothing more.
+// The terminal stopped taking output while the program ends: what it has
+// not yet been sent is dropped, which makes room for the end's own bytes.
+// CAN first then, so a sequence cut short swallows none of them.
+void TerminalDisplay::drop_queued_output() {
+  tcflush(fd_, TCOFLUSH);
+  dropped_ = true;
+}
+
+// One write per frame; a signal or a full buffer only delays it, until the
+// program is ending: then what cannot be written at once is dropped. A
+// terminal that is gone (hang-up) gets nothing more.
 void TerminalDisplay::send(std::string_view bytes) {
+  std::string cancelled;
+  if (std::exchange(dropped_, false)) {
+    cancelled = std::string(1, kCancel) + std::string(bytes);
+    bytes = cancelled;
+  }
   while (!bytes.empty() && !dead_) {
     ssize_t n = write(fd_, bytes.data(), bytes.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0 && errno == EAGAIN) {
-      pollfd pfd{fd_, POLLOUT, 0};
-      poll(&pfd, 1, 100);
+    if (n < 0 && (errno == EINTR || errno == EAGAIN)) {
+      if (giving_way()) {
+        drop_queued_output();
+        return;
+      }
+      if (errno == EAGAIN) wait_for_room(fd_, kWaitForever);
       continue;
     }
     if (n <= 0) {

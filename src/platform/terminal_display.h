@@ -85,6 +85,12 @@ class TerminalDisplay final : public Display {
   // Called whenever those change.
   void on_handback_change(std::function<void()> changed) { handback_changed_ = std::move(changed); }
 
+  // Once `ending` holds (an ending signal came), output gives way: what
+  // the terminal does not take at once is dropped, so the end never waits
+  // for a terminal that stopped reading. On a descriptor without O_NONBLOCK
+  // only a write the signal interrupts gives way.
+  void give_way_when(std::function<bool()> ending) { ending_ = std::move(ending); }
+
   // Every byte written to the terminal so far.
   std::size_t bytes_sent() const { return bytes_sent_; }
   // What the terminal shows and sends typed text in.
@@ -101,6 +107,8 @@ class TerminalDisplay final : public Display {
   void take_answers();
   void note_handback_change();
   void send(std::string_view bytes);
+  bool giving_way() const { return ending_ && ending_(); }
+  void drop_queued_output();
 
   int fd_;
   TerminalCapabilities caps_;
@@ -120,6 +128,8 @@ class TerminalDisplay final : public Display {
   bool started_ = false;
   bool finished_ = false;
   bool dead_ = false;  // a write failed for good (hang-up): send nothing more
+  std::function<bool()> ending_;
+  bool dropped_ = false;  // output was dropped: the terminal may be inside a sequence
   std::size_t bytes_sent_ = 0;
 };
 

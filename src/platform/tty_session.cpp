@@ -68,6 +68,12 @@ TerminalDisplay* TtySession::adopt_display(std::unique_ptr<TerminalDisplay> disp
   if (!display) return nullptr;
   display_ = std::move(display);
   display_->on_handback_change([this] { arm(); });
+  // A frame that does not fit waits for room in poll, where an ending
+  // signal wakes it, never in a write that only the terminal can end. The
+  // descriptor is the session's own opening, so no other program sees it.
+  int flags = fcntl(fd_, F_GETFL);
+  if (flags >= 0) fcntl(fd_, F_SETFL, flags | O_NONBLOCK);
+  display_->give_way_when(stop_signal_received);
   push({.undo = [this] { finish_display(); },
         .handback =
             [this] {

@@ -7,6 +7,7 @@
 #include <csignal>
 #include <cstring>
 #include <string>
+#include <thread>
 
 #include "e2e/pty_harness.h"
 #include "e2e/run_directory.h"
@@ -101,6 +102,49 @@ TEST(EndingsE2e, EndingSignalsRestoreTheTerminal) {
       EXPECT_TRUE(run.screen().cursor().visible);
       // Keypad mode off, then xterm's Alt keys as the user had them, last.
       EXPECT_TRUE(run.output().ends_with("\x1b[?1l\x1b>\x1b[?1036l\x1b[?1036r"));
+      EXPECT_EQ(setup.node_file(), kOldContent);
+    }
+  }
+}
+
+// The link stalls: the terminal stops reading while the screen is drawn
+// again and again. An ending signal still ends the program, with nothing
+// read meanwhile: what the terminal did not take is dropped, and when it
+// reads again it gets CAN (ending a sequence cut short) and its own state
+// back; the modes were put back without waiting for it.
+TEST(EndingsE2e, EndingSignalsEndWhileTheTerminalStopsReading) {
+  for (int signal_number : {SIGTERM, SIGHUP}) {
+    for (bool in_menu : {false, true}) {
+      SCOPED_TRACE(std::string(in_menu ? "in the menu: " : "while typing: ") +
+                   strsignal(signal_number));
+      NodeScene setup;
+      PtyRun run({.directory = setup.dir.path()});
+      if (in_menu) {
+        ASSERT_TRUE(reach_menu(run));
+      } else {
+        ASSERT_TRUE(at_first_prompt(run));
+        run.send("Half a li");
+        ASSERT_TRUE(run.wait_for_text(6, "1-> Half a li"));
+      }
+      run.settle();
+      for (int i = 0; i < 40; ++i) {  // each a whole frame, far more than the pty holds
+        run.resize(i % 2 == 0 ? 30 : 25, i % 2 == 0 ? 100 : 80);
+        std::this_thread::sleep_for(10ms);
+      }
+      ASSERT_GT(run.bytes_unread(), 0u);
+      run.signal(signal_number);
+      auto status = run.wait_for_exit_unread();
+      ASSERT_TRUE(status.has_value()) << "still waiting for the terminal";
+      EXPECT_TRUE(same_modes(run.modes_before(), run.modes_now()));
+      run.resize(25, 80);
+      ASSERT_TRUE(run.wait_for_exit().has_value());
+      EXPECT_TRUE(status->exited) << "killed by signal " << status->signal;
+      EXPECT_EQ(status->code, 0);
+      const std::string& out = run.output();
+      auto cancel = out.rfind('\x18');
+      ASSERT_NE(cancel, std::string::npos) << "nothing was dropped";
+      EXPECT_TRUE(out.ends_with("\x1b[?1l\x1b>\x1b[?1036l\x1b[?1036r"));
+      EXPECT_TRUE(run.screen().cursor().visible);
       EXPECT_EQ(setup.node_file(), kOldContent);
     }
   }

@@ -15,6 +15,7 @@
 #include <cstring>
 #include <map>
 #include <stdexcept>
+#include <thread>
 #include <vector>
 
 extern char** environ;
@@ -280,6 +281,19 @@ std::optional<ExitStatus> PtyRun::wait_for_exit(std::chrono::milliseconds timeou
   while (pump(kDrainQuiet)) {
   }
   return status_;
+}
+
+std::optional<ExitStatus> PtyRun::wait_for_exit_unread(std::chrono::milliseconds timeout) {
+  auto deadline = Clock::now() + timeout;
+  for (reap(false); !status_ && left_until(deadline) > 0ms; reap(false))
+    std::this_thread::sleep_for(10ms);
+  return status_;
+}
+
+std::size_t PtyRun::bytes_unread() const {
+  int waiting = 0;
+  if (ioctl(master_, FIONREAD, &waiting) != 0) return 0;
+  return static_cast<std::size_t>(waiting);
 }
 
 void PtyRun::signal(int signal_number) {

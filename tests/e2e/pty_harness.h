@@ -116,6 +116,11 @@ class PtyRun {
   // Waits for the child to end and reads everything it wrote; nothing when
   // it is still running after the timeout.
   std::optional<ExitStatus> wait_for_exit(std::chrono::milliseconds timeout = 5s);
+  // The same for a terminal that has stopped reading: nothing the program
+  // wrote is read meanwhile (wait_for_exit or settle reads it afterwards).
+  std::optional<ExitStatus> wait_for_exit_unread(std::chrono::milliseconds timeout = 5s);
+  // Bytes the program wrote that the terminal has not read yet.
+  std::size_t bytes_unread() const;
 
   void signal(int signal_number);
   // To the terminal's foreground process group, as a kill from outside

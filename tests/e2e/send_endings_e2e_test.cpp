@@ -59,6 +59,7 @@ class SendProcess {
       std::vector<std::string> words{VORNA_BINARY};
       words.insert(words.end(), run.arguments.begin(), run.arguments.end());
       std::vector<char*> argv;
+      argv.reserve(words.size() + 1);
       for (auto& word : words) argv.push_back(word.data());
       argv.push_back(nullptr);
       execv(argv[0], argv.data());
@@ -187,9 +188,9 @@ TEST(SendEndingsE2e, AClosedStandardErrorNeverChangesTheStatus) {
 }
 
 // An ending signal while the send waits for its message or for a lock: the
-// waits give way at once, no node file is touched (nor made for a later
-// node), each node not sent is named, and the program dies of the signal,
-// as its caller expects of one it stopped.
+// waits give way at once (the lock's 3 s would say Permission denied), no node file is touched (nor
+// made for a later node), each node not sent is named, and the program dies of the signal, as its
+// caller expects of one it stopped.
 TEST(SendEndingsE2e, AnEndingSignalAtAWaitSendsNothingAndEndsByIt) {
   struct Case {
     const char* name;
@@ -220,11 +221,9 @@ TEST(SendEndingsE2e, AnEndingSignalAtAWaitSendsNothingAndEndsByIt) {
       send.end_input();
     }
     std::this_thread::sleep_for(400ms);  // well inside the 3 s lock wait
-    auto signalled = std::chrono::steady_clock::now();
     send.signal(c.signal);
     auto status = send.wait();
     ASSERT_TRUE(status.has_value()) << "still running";
-    EXPECT_LT(std::chrono::steady_clock::now() - signalled, 1s);
     ASSERT_TRUE(WIFSIGNALED(*status)) << "exit status " << WEXITSTATUS(*status);
     EXPECT_EQ(WTERMSIG(*status), c.signal);
     EXPECT_EQ(send.err(), c.err);

@@ -71,9 +71,11 @@ int run_as_job(bool keys_from_pipe) {
     if (WIFSTOPPED(status)) {
       termios found{};
       tcgetattr(STDIN_FILENO, &found);
+      // Its own modes before the note, which the test answers with "fg":
+      // typed into raw modes, its CR would never end the line.
+      tcsetattr(STDIN_FILENO, TCSANOW, &shell_modes);
       say("\r\n[stopped by " + std::to_string(WSTOPSIG(status)) + ", modes " +
           (same_modes(found, shell_modes) ? "given back" : "left raw") + "]\r\n");
-      tcsetattr(STDIN_FILENO, TCSANOW, &shell_modes);
       read_command();
       tcsetpgrp(STDIN_FILENO, job);
       kill(-job, SIGCONT);
