@@ -375,9 +375,7 @@ Match decode_escape(std::string_view bytes, const std::vector<TerminalKeyString>
     // otherwise the first ESC is the Esc key on its own.
     if (bytes.size() == 2) return settled ? complete(1, kEscKey) : partial();
     // Before a control string (or Alt-P) or an answer the ESC is the Esc key.
-    if (byte_at(bytes, 2) == 'P') return complete(1, kEscKey);
-    if (bytes.size() > 3 && byte_at(bytes, 2) == '[' && byte_at(bytes, 3) == '?')
-      return complete(1, kEscKey);
+    if (byte_at(bytes, 2) == 'P' || begins_answer(bytes.substr(1))) return complete(1, kEscKey);
     auto inner = decode_sequence(bytes.substr(1), keys, settled);
     if (!inner) return complete(1, kEscKey);
     return add_alt(*inner);

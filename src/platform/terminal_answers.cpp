@@ -145,6 +145,12 @@ ScannedAnswer scan_answer(std::string_view bytes, bool settled) noexcept {
   return {AnswerScan::broken, text.at[best - 1] + 1, AnswerKind::attributes, -1, false};
 }
 
+bool begins_answer(std::string_view bytes) noexcept {
+  ScannedAnswer scanned = scan_answer(bytes, false);
+  if (scanned.status == AnswerScan::partial) return !scanned.could_be_key;
+  return scanned.status != AnswerScan::not_an_answer;
+}
+
 bool LastAnswerWatch::seen_in(std::string_view piece) noexcept {
   for (char byte : piece) {
     // Outside an answer only an ESC can begin one; the rest were keys.

@@ -60,6 +60,10 @@ struct ScannedAnswer {
 // and is async-signal-safe, so the crash path scans with it too.
 ScannedAnswer scan_answer(std::string_view bytes, bool settled) noexcept;
 
+// The bytes (which start with ESC) are an answer, or the start of one that
+// no key shares.
+bool begins_answer(std::string_view bytes) noexcept;
+
 // Follows input read piece by piece to the device attributes' answer, for a
 // reader that keeps no input (the crash path): what is not an answer is
 // dropped. No allocation; async-signal-safe.

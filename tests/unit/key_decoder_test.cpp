@@ -374,6 +374,7 @@ TEST(KeyDecoder, AnswersAreTakenOutOfTheKeys) {
            {{"\033[?1;", "2cb"}, {b}, {}, true},
            {{"\033[?64;1;2;6;9;15;16;", "17;18;21;22;28c"}, {}, {}, true},
            {{"\033\033P1$r4 q\033\\"}, {esc}, 4, false},
+           {{"\033\033[?64;1c"}, {esc}, {}, true},
            {{"\033P"}, {alt_p}, {}, false},
            {{"\033P\x03"}, {alt_p, {0x03, 0x2E}}, {}, false},  // Ctrl-C after Alt-P is kept
            {{"\033P1$r\033[A"}, {grey(0x48)}, {}, false},      // cut off by the next sequence
