@@ -58,7 +58,7 @@ std::string last_style(const std::string& out) {
 TEST(AnswersE2e, NoAnswerIsTypedLeftForTheShellOrEchoedHoweverTheLinkCarriesIt) {
   const std::string answers = kStyleAnswer + kAttributes;
   const std::vector<LinkCase> cases{
-      {"delayed past the end", Keys::at_prompt_over_ssh, {}, {answers}, milliseconds(700), ""},
+      {"delayed past the end", Keys::at_prompt_over_ssh, {}, {answers}, milliseconds(400), ""},
       {"every byte 60 ms apart, after the end",
        Keys::at_prompt_over_ssh,
        {},
@@ -107,6 +107,10 @@ TEST(AnswersE2e, NoAnswerIsTypedLeftForTheShellOrEchoedHoweverTheLinkCarriesIt) 
         run.send(piece);
         std::this_thread::sleep_for(c.gap);
       }
+      // A style told: the editor's underline shows before the keys come.
+      if (*c.style_given_back != '\0')
+        ASSERT_TRUE(
+            run.wait_until([](const TerminalEmulator& s) { return s.cursor().shape == 2; }));
       run.send(kTyped);
     }
     for (const auto& piece : c.after_keys) {
