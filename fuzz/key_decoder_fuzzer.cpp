@@ -2,13 +2,16 @@
 // byte, a gap byte (milliseconds before the chunk comes) and that many bytes.
 // Invariants: every byte held is settled once the timeout has passed; bytes
 // that come within the timeout decode to the same keys however they are cut
-// into chunks; plain ASCII text decodes to itself, one key per byte.
+// into chunks; plain ASCII text decodes to itself, one key per byte. The
+// answers' scan never claims more bytes than it was given, and the crash
+// path's watch sees the last answer however the input is cut.
 #include <chrono>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "platform/key_decoder.h"
+#include "platform/terminal_answers.h"
 
 using namespace vorna::platform;
 using namespace std::chrono_literals;
@@ -52,7 +55,7 @@ void drain(KeyDecoder& decoder, KeyDecoder::Clock::time_point now, Keys& keys) {
 }
 
 // Feeds the chunks at their gaps, taking keys after each; `squeeze` makes
-// every gap zero. Ends well past the timeout and the reply gap, so
+// every gap zero. Ends well past the timeout and the answer gap, so
 // everything settles.
 Keys decode(const std::vector<Chunk>& chunks, bool squeeze) {
   KeyDecoder decoder(xterm_keys());
@@ -63,7 +66,7 @@ Keys decode(const std::vector<Chunk>& chunks, bool squeeze) {
     decoder.feed(chunk.bytes, now);
     drain(decoder, now, keys);
   }
-  now += 2 * kReplyGap;
+  now += 2 * kAnswerGap;
   drain(decoder, now, keys);
   if (decoder.holds_bytes()) std::abort();  // a byte held for ever
   return keys;
@@ -85,6 +88,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   decode(chunks, false);
   Keys squeezed = decode(chunks, true);
   if (squeezed != decode({{all, 0ms}}, true)) std::abort();
+
+  for (std::size_t at = all.find('\x1b'); at != std::string::npos; at = all.find('\x1b', at + 1))
+    for (bool settled : {false, true})
+      if (scan_answer(std::string_view(all).substr(at), settled).length > all.size() - at)
+        std::abort();
+  LastAnswerWatch whole;
+  LastAnswerWatch cut;
+  bool seen_whole = whole.seen_in(all);
+  bool seen_cut = false;
+  for (const auto& chunk : chunks) seen_cut = seen_cut || cut.seen_in(chunk.bytes);
+  if (seen_whole != seen_cut) std::abort();
 
   if (plain_ascii(all)) {
     if (squeezed.size() != all.size()) std::abort();

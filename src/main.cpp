@@ -52,18 +52,19 @@ bool run_program_to_end(console::Console& console) {
   return true;
 }
 
-// The terminal's replies can be read only where keys come from it.
+// The terminal's answers can be read only where keys come from it.
 std::unique_ptr<platform::TerminalDisplay> open_terminal_display(
     const platform::TtySession* session, const platform::StandardStreams& streams,
     const std::optional<platform::Terminfo>& terminfo) {
   if (session == nullptr || !terminfo) return nullptr;
-  return platform::TerminalDisplay::open(
-      session->fd(), *terminfo,
-      {.reads_replies = streams.stdin_is_console(), .no_colour = platform::no_colour_requested()});
+  return platform::TerminalDisplay::open(session->fd(), *terminfo,
+                                         {.reads_answers = streams.stdin_is_console(),
+                                          .over_remote_login = platform::remote_login(),
+                                          .no_colour = platform::no_colour_requested()});
 }
 
 // Keys from the terminal (when standard input is the console), which types
-// text in the character set it shows and sends its replies among the keys.
+// text in the character set it shows and sends its answers among the keys.
 std::unique_ptr<platform::TerminalKeySource> open_terminal_keys(
     const platform::TtySession* session, const platform::StandardStreams& streams,
     platform::TerminalDisplay* terminal, const std::optional<platform::Terminfo>& terminfo) {
@@ -74,10 +75,7 @@ std::unique_ptr<platform::TerminalKeySource> open_terminal_keys(
                : std::vector<platform::TerminalKeyString>{},
       platform::kMaxEscTimeout,
       terminal ? terminal->charset() : platform::Charset::for_codeset(platform::locale_codeset()));
-  if (terminal) {
-    keys->on_terminal_reply([terminal](std::string_view r) { terminal->take_reply(r); });
-    keys->expect_replies([terminal] { return terminal->reply_due(); });
-  }
+  if (terminal) keys->take_answers_into(&terminal->answers());
   return keys;
 }
 

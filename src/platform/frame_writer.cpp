@@ -75,8 +75,7 @@ FrameWriter::FrameWriter(const TerminalCapabilities& caps, const Charset& charse
       charset_(charset),
       pens_(pens_for(caps)),
       line_drawing_fallback_(charset.kind() == Charset::Kind::other),
-      newline_(newline),
-      users_cursor_(caps.default_cursor) {}
+      newline_(newline) {}
 
 void FrameWriter::resize(TerminalSize size) {
   size_ = size;
@@ -163,8 +162,13 @@ std::string FrameWriter::given_back() const {
   if (line_drawing_fallback_) out += caps_.rmacs;
   out += caps_.sgr0;
   out += caps_.cnorm;
-  if (style_changed_) out += users_cursor_;
+  if (style_changed_) out += *users_cursor_;
   return out;
+}
+
+void FrameWriter::set_users_cursor(std::string style) {
+  users_cursor_ = std::move(style);
+  if (look_ == CursorLook::underline || look_ == CursorLook::half_block) look_.reset();
 }
 
 // The PC's mode switch blanks the display; so does the first frame here,
@@ -513,18 +517,23 @@ void FrameWriter::set_look(std::string& out, CursorLook look) {
       out += caps_.civis;
       break;
     case CursorLook::underline:
-      out += caps_.cnorm + caps_.underline_cursor;
-      style_changed_ |= !caps_.underline_cursor.empty();
+      out += caps_.cnorm;
+      if (users_cursor_) set_style(out, caps_.underline_cursor);
       break;
     case CursorLook::half_block:
-      out += caps_.cnorm + caps_.block_cursor;
-      style_changed_ |= !caps_.block_cursor.empty();
+      out += caps_.cnorm;
+      if (users_cursor_) set_style(out, caps_.block_cursor);
       break;
     case CursorLook::usual:
       out += caps_.cnorm;
-      if (style_changed_) out += users_cursor_;
+      if (style_changed_) out += *users_cursor_;
       break;
   }
+}
+
+void FrameWriter::set_style(std::string& out, const std::string& style) {
+  out += style;
+  style_changed_ |= !style.empty();
 }
 
 void FrameWriter::set_pen(std::string& out, Pen want) {

@@ -47,9 +47,11 @@ class FrameWriter {
   // a frame set another.
   std::string given_back() const;
 
-  // The style the usual look and given_back() put back; DECSCUSR 0 (the
-  // configured style on most terminals) until the terminal reports its own.
-  void set_users_cursor(std::string style) { users_cursor_ = std::move(style); }
+  // The style the usual look and given_back() put back, as the terminal
+  // told it. Until then no frame sets a cursor style: one that could not be
+  // given back would be lost. A cursor shown now takes its style at the next
+  // frame.
+  void set_users_cursor(std::string style);
   // A frame set a cursor style: every ending must put the user's back.
   bool style_changed() const { return style_changed_; }
   // Box glyphs the character set lacks come from the terminal's acsc set.
@@ -107,6 +109,7 @@ class FrameWriter {
   KeyCells cursor_cells(const CursorView& cursor) const;
   int cell_to_stand_on(const KeyCells& cells) const;
   void set_look(std::string& out, CursorLook look);
+  void set_style(std::string& out, const std::string& style);
   void set_pen(std::string& out, Pen want);
   void set_blank_pen(std::string& out, Pen blank);
   bool shows_blank(Pen blank) const;
@@ -135,7 +138,7 @@ class FrameWriter {
   std::optional<CursorLook> look_;
   std::optional<CursorView> last_cursor_;
   bool style_changed_ = false;  // a cursor style was sent since the start
-  std::string users_cursor_;
+  std::optional<std::string> users_cursor_;
 };
 
 }  // namespace vorna::platform

@@ -10,6 +10,7 @@
 #include <csignal>
 
 #include "platform/signals.h"
+#include "platform/terminal_answers.h"
 #include "platform/terminal_modes.h"
 
 namespace vorna::platform {
@@ -33,7 +34,6 @@ struct ArmedStep {
   Output reset;
   Output resume;
   long long answers_due_ns = 0;  // on the steady clock; 0: none due
-  bool puts_style_back = false;
 };
 struct ArmedSteps {
   ArmedStep steps[kMaxHandbackSteps];
@@ -76,77 +76,22 @@ long long steady_now_ns() {
   return static_cast<long long>(now.tv_sec) * 1000000000LL + now.tv_nsec;
 }
 
-// Finds the end of the device attributes' answer (ESC [ ? digits ; ... c)
-// in bytes that come piece by piece; the answer is the last to come.
-class AttributesEnd {
- public:
-  bool seen(char byte) {
-    switch (state_) {
-      case 0:
-        state_ = byte == '\033' ? 1 : 0;
-        break;
-      case 1:
-        state_ = byte == '[' ? 2 : (byte == '\033' ? 1 : 0);
-        break;
-      case 2:
-        state_ = byte == '?' ? 3 : (byte == '\033' ? 1 : 0);
-        break;
-      default:
-        if (byte == 'c') return true;
-        if ((byte < '0' || byte > '9') && byte != ';') state_ = byte == '\033' ? 1 : 0;
-        break;
-    }
-    return false;
-  }
-
- private:
-  int state_ = 0;
-};
-
-// The cursor style in a DECRQSS answer among `bytes` (ESC P 1 $ r Ps SP q),
-// sent as DECSCUSR.
-void send_reported_style(int fd, const char* bytes, std::size_t length) {
-  constexpr char kAnswer[] = "\033P1$r";
-  constexpr std::size_t kLead = sizeof kAnswer - 1;
-  for (std::size_t at = 0; at + kLead < length; ++at) {
-    if (!std::equal(kAnswer, kAnswer + kLead, bytes + at)) continue;
-    std::size_t digits = at + kLead;
-    std::size_t end = digits;
-    while (end < length && end - digits < 2 && bytes[end] >= '0' && bytes[end] <= '9') ++end;
-    if (end == digits || end + 1 >= length || bytes[end] != ' ' || bytes[end + 1] != 'q') return;
-    char style[8] = {'\033', '['};
-    std::size_t n = 2;
-    for (std::size_t i = digits; i < end; ++i) style[n++] = bytes[i];
-    style[n++] = ' ';
-    style[n++] = 'q';
-    write_all(fd, style, n);
-    return;
-  }
-}
-
-// Async-signal-safe: poll, read, write, clock_gettime. Reads the answers
-// still due until the last has come or `until_ns` passes; keys read with
-// them are dropped, as a crash drops all typed input.
-void read_answers_due(int fd, long long until_ns, bool puts_style_back) {
-  char kept[256];
-  std::size_t length = 0;
-  AttributesEnd end;
-  for (bool done = false; !done;) {
+// Async-signal-safe: poll, read, clock_gettime. Reads the answers still
+// owed until the last has come or `until_ns` passes; keys read with them
+// are dropped, as a crash drops all typed input.
+void read_answers_due(int fd, long long until_ns) {
+  LastAnswerWatch watch;
+  for (;;) {
     long long left = until_ns - steady_now_ns();
-    if (left <= 0) break;
+    if (left <= 0) return;
     pollfd ready{fd, POLLIN, 0};
     int ready_count = poll(&ready, 1, static_cast<int>((left + 999999) / 1000000));
     if (ready_count < 0 && errno == EINTR) continue;
-    if (ready_count <= 0) break;
+    if (ready_count <= 0) return;
     char buffer[64];
     ssize_t n = read(fd, buffer, sizeof buffer);
-    if (n <= 0) break;
-    for (ssize_t i = 0; i < n && !done; ++i) {
-      if (length < sizeof kept) kept[length++] = buffer[i];
-      done = end.seen(buffer[i]);
-    }
+    if (n <= 0 || watch.seen_in({buffer, static_cast<std::size_t>(n)})) return;
   }
-  if (puts_style_back) send_reported_style(fd, kept, length);
 }
 
 // Async-signal-safe calls only: write, read, poll, clock_gettime, tcflush,
@@ -157,8 +102,7 @@ extern "C" void restore_and_reraise(int signal) {
   for (std::size_t i = steps.count; i-- > 0;) {
     const ArmedStep& step = steps.steps[i];
     send(step.fd, step.reset);
-    if (step.answers_due_ns > 0)
-      read_answers_due(step.fd, step.answers_due_ns, step.puts_style_back);
+    if (step.answers_due_ns > 0) read_answers_due(step.fd, step.answers_due_ns);
     if (!step.sets_modes) continue;
     // Keys typed or pasted for the program must not run as shell commands.
     tcflush(step.fd, TCIFLUSH);
@@ -253,7 +197,6 @@ void arm_handback(std::span<const HandbackStep> steps) {
                                                from.answers_due->time_since_epoch())
                                                .count()
                                          : 0;
-    to.puts_style_back = from.puts_style_back;
   }
   g_holding.store(1 - holding, std::memory_order_release);
 }

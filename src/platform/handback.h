@@ -31,8 +31,9 @@ bool handle_job_control();
 // drops the input the program left unread, so keys typed for it never run
 // as shell commands). A continue runs them first to last: the `taken` modes,
 // then the `resume` bytes. A crash while the terminal's answers are still
-// due (`answers_due`) reads them first, up to then, so the shell never gets
-// them, and where `puts_style_back` sends the cursor style they reported.
+// owed (`answers_due`) reads them first, up to then, so the shell never gets
+// them. The user's cursor style, where it is to be put back, is among the
+// `reset` bytes, formatted when the step is armed.
 struct HandbackStep {
   int fd = -1;
   bool sets_modes = false;
@@ -41,7 +42,6 @@ struct HandbackStep {
   std::string reset;
   std::string resume;
   std::optional<std::chrono::steady_clock::time_point> answers_due;
-  bool puts_style_back = false;
 };
 
 // Arms the steps, first pushed first, in place of those armed before;

@@ -3,7 +3,7 @@
 // (";2" Shift, ";3" Alt, ";5" Ctrl ...) folds the modifiers in. Alt with a
 // plain key is ESC followed at once by that key. Typed characters come in
 // the terminal's character set and become their code page 437 byte. The
-// terminal's replies to queries (ESC P ... ESC \, ESC [ ? ... c) come among
+// terminal's answers to queries (ESC P ... ESC \, ESC [ ? ... c) come among
 // the keys and are taken out whole before any key is looked for.
 #include "platform/key_decoder.h"
 
@@ -12,7 +12,7 @@
 #include <utility>
 
 #include "platform/cp437.h"
-#include "platform/terminal_reply.h"
+#include "platform/terminal_answers.h"
 
 namespace vorna::platform {
 namespace {
@@ -375,9 +375,7 @@ Match decode_escape(std::string_view bytes, const std::vector<TerminalKeyString>
     // otherwise the first ESC is the Esc key on its own.
     if (bytes.size() == 2) return settled ? complete(1, kEscKey) : partial();
     // Before a control string (or Alt-P) or an answer the ESC is the Esc key.
-    if (byte_at(bytes, 2) == 'P') return complete(1, kEscKey);
-    if (bytes.size() > 3 && byte_at(bytes, 2) == '[' && byte_at(bytes, 3) == '?')
-      return complete(1, kEscKey);
+    if (byte_at(bytes, 2) == 'P' || begins_answer(bytes.substr(1))) return complete(1, kEscKey);
     auto inner = decode_sequence(bytes.substr(1), keys, settled);
     if (!inner) return complete(1, kEscKey);
     return add_alt(*inner);
@@ -417,26 +415,27 @@ void KeyDecoder::feed(std::string_view bytes, Clock::time_point now) {
   decode_pending(now);
   if (now - last_input_ >= esc_timeout_) dropping_string_ = false;
   pending_.append(bytes);
+  if (answers_) answers_->came(bytes.size());
   last_input_ = now;
 }
 
 KeyDecoder::Clock::time_point KeyDecoder::answer_settles(bool could_be_key) const {
-  if (!could_be_key) return last_input_ + kReplyGap;
-  auto due = replies_due_until_ ? replies_due_until_() : std::nullopt;
+  if (!could_be_key) return last_input_ + kAnswerGap;
+  auto due = answers_due();
   if (!due) return last_input_ + esc_timeout_;
-  return std::min(last_input_ + kReplyGap, std::max(last_input_ + esc_timeout_, *due));
+  return std::min(last_input_ + kAnswerGap, std::max(last_input_ + esc_timeout_, *due));
 }
 
 KeyDecoder::AnswerStep KeyDecoder::take_answer(Clock::time_point now) {
   if (byte_at(pending_, 0) != kEsc) return AnswerStep::keys;
-  ScannedReply scanned = scan_reply(pending_, false);
-  if (scanned.status == ReplyScan::partial) {
+  ScannedAnswer scanned = scan_answer(pending_, false);
+  if (scanned.status == AnswerScan::partial) {
     if (now < answer_settles(scanned.could_be_key)) return AnswerStep::wait;
-    scanned = scan_reply(pending_, true);
+    scanned = scan_answer(pending_, true);
   }
-  if (scanned.status == ReplyScan::not_a_reply) return AnswerStep::keys;
-  if (scanned.status == ReplyScan::complete && reply_handler_) reply_handler_(scanned.reply);
-  pending_.erase(0, scanned.length);
+  if (scanned.status == AnswerScan::not_an_answer) return AnswerStep::keys;
+  if (answers_) answers_->took(scanned);
+  drop_pending(scanned.length);
   return AnswerStep::taken;
 }
 
@@ -450,11 +449,18 @@ void KeyDecoder::decode_pending(Clock::time_point now) {
     if (answer == AnswerStep::taken) continue;
     Decoded decoded = decode_key(pending_, terminal_keys_, charset_, settled);
     if (decoded.status == DecodeStatus::partial) return;
-    pending_.erase(0, std::max<std::size_t>(decoded.length, 1));
+    // The terminal sent this key after every byte before it.
+    if (decoded.status == DecodeStatus::complete && answers_) answers_->key_at(consumed_);
+    drop_pending(std::max<std::size_t>(decoded.length, 1));
     if (decoded.status == DecodeStatus::complete) ready_.push_back(decoded.key);
     dropping_run_ = decoded.status == DecodeStatus::overrun;
     dropping_string_ = decoded.status == DecodeStatus::string_overrun;
   }
+}
+
+void KeyDecoder::drop_pending(std::size_t count) {
+  pending_.erase(0, count);
+  consumed_ += count;
 }
 
 bool KeyDecoder::drop_rest_of_string() {
@@ -463,15 +469,15 @@ bool KeyDecoder::drop_rest_of_string() {
   bool goes_on = end == pending_.size();
   bool ends_here =
       end + 1 < pending_.size() && byte_at(pending_, end) == kEsc && pending_[end + 1] == '\\';
-  pending_.erase(0, ends_here ? end + 2 : end);
+  drop_pending(ends_here ? end + 2 : end);
   dropping_string_ = goes_on;
   return goes_on;
 }
 
-bool KeyDecoder::holds_partial_reply() const {
+bool KeyDecoder::holds_partial_answer() const {
   if (pending_.empty() || byte_at(pending_, 0) != kEsc) return false;
-  ScannedReply scanned = scan_reply(pending_, false);
-  return scanned.status == ReplyScan::partial && !scanned.could_be_key;
+  ScannedAnswer scanned = scan_answer(pending_, false);
+  return scanned.status == AnswerScan::partial && !scanned.could_be_key;
 }
 
 void KeyDecoder::discard_keys(Clock::time_point now) {
@@ -480,12 +486,12 @@ void KeyDecoder::discard_keys(Clock::time_point now) {
   // What is left is partial: an answer that may still come is kept.
   bool answer = false;
   if (!pending_.empty() && byte_at(pending_, 0) == kEsc) {
-    ScannedReply scanned = scan_reply(pending_, false);
-    auto due = replies_due_until_ ? replies_due_until_() : std::nullopt;
+    ScannedAnswer scanned = scan_answer(pending_, false);
+    auto due = answers_due();
     bool awaited = !scanned.could_be_key || (due && now < *due);
-    answer = scanned.status == ReplyScan::partial && awaited;
+    answer = scanned.status == AnswerScan::partial && awaited;
   }
-  if (!answer) pending_.clear();
+  if (!answer) drop_pending(pending_.size());
   dropping_run_ = false;
 }
 
@@ -495,7 +501,7 @@ bool KeyDecoder::drop_rest_of_run() {
     ++end;
   bool goes_on = end == pending_.size();
   if (!goes_on && byte_at(pending_, end) >= 0x40 && byte_at(pending_, end) <= 0x7E) ++end;
-  pending_.erase(0, end);
+  drop_pending(end);
   dropping_run_ = goes_on;
   return goes_on;
 }
@@ -511,8 +517,8 @@ std::optional<PcKey> KeyDecoder::take(Clock::time_point now) {
 std::optional<KeyDecoder::Clock::time_point> KeyDecoder::settle_time() const {
   if (pending_.empty()) return std::nullopt;
   if (byte_at(pending_, 0) == kEsc) {
-    ScannedReply scanned = scan_reply(pending_, false);
-    if (scanned.status == ReplyScan::partial) return answer_settles(scanned.could_be_key);
+    ScannedAnswer scanned = scan_answer(pending_, false);
+    if (scanned.status == AnswerScan::partial) return answer_settles(scanned.could_be_key);
   }
   return last_input_ + esc_timeout_;
 }

@@ -16,6 +16,7 @@
 #include "platform/charset.h"
 #include "platform/key_source.h"
 #include "platform/pc_keyboard.h"
+#include "platform/terminal_answers.h"
 
 namespace vorna::platform {
 
@@ -28,16 +29,13 @@ struct TerminalKeyString {
 
 // The longest wait for the rest of a sequence before a lone Esc counts.
 inline constexpr std::chrono::milliseconds kMaxEscTimeout{50};
-// The longest pause inside one of the terminal's answers: a slow or busy
-// link may hold its pieces apart for hundreds of milliseconds.
-inline constexpr std::chrono::milliseconds kReplyGap{1000};
 
 // `overrun`: not a key, and too long to be one; what follows of the same
 // run (parameter bytes up to a final byte) is dropped too as it comes.
 // `string_overrun`: a control string too long to be anything; it is
 // dropped, and what follows of it too, up to its end or a pause in the input.
 // The terminal's answers to queries are no business of this function: the
-// decoder takes them out first (platform/terminal_reply.h).
+// decoder takes them out first (platform/terminal_answers.h).
 enum class DecodeStatus { complete, partial, not_a_key, overrun, string_overrun };
 
 struct Decoded {
@@ -64,7 +62,7 @@ class KeyDecoder {
   void feed(std::string_view bytes, Clock::time_point now);
   // The next complete key; a partial sequence settles once the timeout has
   // passed since its last byte came, an answer that has begun once
-  // kReplyGap has. Unknown sequences are dropped whole.
+  // kAnswerGap has. Unknown sequences are dropped whole.
   std::optional<PcKey> take(Clock::time_point now);
   // Decodes what has come, handing on the answers; the keys wait for take.
   void decode(Clock::time_point now) { decode_pending(now); }
@@ -72,23 +70,17 @@ class KeyDecoder {
   std::optional<Clock::time_point> settle_time() const;
   bool holds_bytes() const { return !pending_.empty() || !ready_.empty(); }
   // An answer has begun and its rest is still to come.
-  bool holds_partial_reply() const;
+  bool holds_partial_answer() const;
   // Drops the keys that came so far. An answer that has begun is kept, so
   // the rest of it is not typed when it comes.
   void discard_keys(Clock::time_point now);
-  // The terminal's replies go to `handler`, whole, as they are decoded
-  // among the keys.
-  void on_reply(std::function<void(std::string_view reply)> handler) {
-    reply_handler_ = std::move(handler);
-  }
-  // Until when answers are due (nothing: none is). Meanwhile a lone ESC,
-  // ESC [ and ESC P wait up to kReplyGap for the rest of an answer rather
-  // than the Esc timeout.
-  void expect_replies(std::function<std::optional<Clock::time_point>()> due_until) {
-    replies_due_until_ = std::move(due_until);
-  }
-  std::optional<Clock::time_point> replies_due_until() const {
-    return replies_due_until_ ? replies_due_until_() : std::nullopt;
+  // The terminal's answers go to `answers`, which says until when they are
+  // owed, and learns where in the input each key began. Meanwhile a lone ESC, ESC [ and ESC P wait
+  // up to kAnswerGap for the rest of an answer rather than the Esc timeout. Without it answers are
+  // still taken out of the keys, and none is waited for.
+  void take_answers_into(TerminalAnswers* answers) { answers_ = answers; }
+  std::optional<Clock::time_point> answers_due() const {
+    return answers_ ? answers_->due() : std::nullopt;
   }
 
  private:
@@ -100,6 +92,8 @@ class KeyDecoder {
   AnswerStep take_answer(Clock::time_point now);
   // When an answer begun in the pending bytes counts as cut off.
   Clock::time_point answer_settles(bool could_be_key) const;
+  // Takes the first `count` pending bytes off, done with.
+  void drop_pending(std::size_t count);
   // Drops the rest of an overlong run; true while it may still go on.
   bool drop_rest_of_run();
   // Drops the rest of an overlong control string; true while it may still go on.
@@ -109,12 +103,12 @@ class KeyDecoder {
   std::chrono::milliseconds esc_timeout_;
   Charset charset_;
   std::string pending_;
+  std::size_t consumed_ = 0;  // input bytes before pending_
   std::deque<PcKey> ready_;
   Clock::time_point last_input_{};
   bool dropping_run_ = false;
   bool dropping_string_ = false;
-  std::function<void(std::string_view)> reply_handler_;
-  std::function<std::optional<Clock::time_point>()> replies_due_until_;
+  TerminalAnswers* answers_ = nullptr;
 };
 
 }  // namespace vorna::platform

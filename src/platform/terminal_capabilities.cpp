@@ -44,7 +44,6 @@ struct CursorStyle {
 constexpr CursorStyle kCursorStyles[] = {
     {4, &Caps::underline_cursor},
     {2, &Caps::block_cursor},
-    {0, &Caps::default_cursor},
 };
 
 // What every xterm has had for decades, where its description leaves it

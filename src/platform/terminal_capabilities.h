@@ -27,7 +27,7 @@ struct TerminalCapabilities {
   // One row or column on (cud1 is often a line feed); ri, reverse index, is
   // one row up anywhere but on the top row.
   std::string cuu1, cud1, cuf1, cub1, ri;
-  std::string underline_cursor, block_cursor, default_cursor;  // Ss 4, 2 and 0
+  std::string underline_cursor, block_cursor;  // Ss 4 and 2
   // xterm's "meta sends escape": Alt keys as ESC + key. The end switches
   // it off, then restores the user's own setting where the terminal saved it.
   std::string alt_as_escape_on, alt_as_escape_off;

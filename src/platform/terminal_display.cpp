@@ -14,18 +14,12 @@
 namespace vorna::platform {
 namespace {
 
-// DECRQSS for DECSCUSR: the terminal's cursor style now. One that knows it
-// answers ESC P 1 $ r Ps SP q ESC \; others answer ESC P 0 $ r ESC \ or
-// nothing. The device attributes request after it is answered by every
-// terminal, and last: its answer says no other is to come.
-constexpr std::string_view kCursorStyleQuery = "\033P$q q\033\\\033[c";
-constexpr std::string_view kCursorStyleAnswer = "\033P1$r";
-constexpr std::string_view kStringEnd = "\033\\";
-constexpr std::string_view kAttributesAnswer = "\033[?";
-// How long after the query its answers are owed at most: over a slow or
-// distant link they take a while. Until then every ending waits for them,
-// so that none reaches the shell; one that comes later does.
-constexpr auto kReplyWait = std::chrono::milliseconds(2000);
+// Bytes typed and not yet read.
+std::size_t input_waiting(int fd) {
+  int waiting = 0;
+  if (ioctl(fd, FIONREAD, &waiting) != 0 || waiting < 0) return 0;
+  return static_cast<std::size_t>(waiting);
+}
 // Ends any escape or control sequence in progress (VT100 CAN).
 constexpr char kCancel = '\x18';
 // No end of its own: a signal or room to write ends it.
@@ -36,21 +30,6 @@ std::string_view newline_on(int fd) {
   termios modes{};
   if (tcgetattr(fd, &modes) == 0 && (modes.c_oflag & OPOST) && (modes.c_oflag & ONLCR)) return "\n";
   return "\r\n";
-}
-
-// The style number in a DECRQSS answer for DECSCUSR ("ESC P 1 $ r Ps SP q
-// ESC \"); nothing for any other answer.
-std::optional<int> reported_cursor_style(std::string_view reply) {
-  if (!reply.starts_with(kCursorStyleAnswer) || !reply.ends_with(kStringEnd)) return std::nullopt;
-  std::string_view style = reply.substr(kCursorStyleAnswer.size());
-  style.remove_suffix(kStringEnd.size());
-  if (!style.ends_with(" q")) return std::nullopt;
-  style.remove_suffix(2);
-  bool number =
-      !style.empty() && style.size() <= 2 &&
-      std::all_of(style.begin(), style.end(), [](char c) { return c >= '0' && c <= '9'; });
-  if (!number) return std::nullopt;
-  return std::stoi(std::string(style));
 }
 
 }  // namespace
@@ -73,7 +52,9 @@ TerminalDisplay::TerminalDisplay(int fd, const Terminfo& terminfo, TerminalOptio
       charset_(terminal_charset(options.codeset, terminfo)),
       writer_(caps_, charset_, newline_on(fd)),
       pace_(fd),
-      reads_replies_(options.reads_replies) {
+      reads_answers_(options.reads_answers),
+      answers_(!options.over_remote_login) {
+  answers_.on_change([this] { take_answers(); });
   query_size();
 }
 
@@ -91,9 +72,12 @@ void TerminalDisplay::query_size() {
 DisplayStart TerminalDisplay::start() {
   if (!started_) {
     started_ = true;
-    bool asks = reads_replies_ && !(caps_.underline_cursor.empty() && caps_.block_cursor.empty());
-    send(setup_sequence() + std::string(asks ? kCursorStyleQuery : ""));
-    if (asks) reply_due_ = std::chrono::steady_clock::now() + kReplyWait;
+    bool asks = reads_answers_ && !(caps_.underline_cursor.empty() && caps_.block_cursor.empty());
+    send(setup_sequence() + std::string(asks ? kAnswerQueries : ""));
+    if (asks) {
+      answers_.asked(std::chrono::steady_clock::now());
+      answers_.waiting_when_asked(input_waiting(fd_));
+    }
     note_handback_change();
   }
   return {1, 1, false};
@@ -138,17 +122,16 @@ void TerminalDisplay::finish() noexcept {
   note_handback_change();
 }
 
-void TerminalDisplay::take_reply(std::string_view reply) {
-  if (!reply_due_) return;
-  if (reply.starts_with(kAttributesAnswer) && reply.ends_with('c')) {
-    reply_due_.reset();
-    note_handback_change();  // a crash no longer waits for it
+// Once the terminal told its style the PC's cursor looks can be set, since
+// every end, a crash too, can put that style back; a crash waits for
+// answers only while they are owed.
+void TerminalDisplay::take_answers() {
+  auto style = answers_.cursor_style();
+  if (style && style != users_style_) {
+    users_style_ = style;
+    std::string sent = caps_.cursor_style(*style);
+    if (!sent.empty()) writer_.set_users_cursor(std::move(sent));
   }
-  auto style = reported_cursor_style(reply);
-  if (!style) return;  // no style known: DECSCUSR 0 stays
-  std::string sent = caps_.cursor_style(*style);
-  if (sent.empty()) return;
-  writer_.set_users_cursor(std::move(sent));
   note_handback_change();
 }
 

@@ -1,7 +1,7 @@
 // The PC display mirrored onto a terminal. The console's model is the truth;
 // at each present the frame writer works out the bytes that bring the
 // terminal in line, and this sends them in one write. It owns the terminal:
-// its size, the start-up setup and query, the answers, the bell and the end.
+// its size, the start-up setup and queries, the bell and the end.
 // Capabilities come from terminfo, or from the built-in description where
 // terminfo has no entry.
 // The terminal's alternate screen is never used: what the program drew stays
@@ -20,6 +20,7 @@
 #include "platform/display.h"
 #include "platform/frame_writer.h"
 #include "platform/line_pace.h"
+#include "platform/terminal_answers.h"
 #include "platform/terminal_capabilities.h"
 #include "platform/terminfo.h"
 
@@ -33,7 +34,11 @@ struct TerminalOptions {
   // Keys come from this terminal in raw mode, so its answer to a query can
   // be read (and is never echoed): the start asks for the user's cursor
   // style where the program will change it.
-  bool reads_replies = false;
+  bool reads_answers = false;
+  // The terminal is reached through a remote login (ssh), whose link holds
+  // bytes on their way: keys typed before the queries got there may come
+  // before the answers.
+  bool over_remote_login = false;
   // Colours are left out: the attributes show as reverse video, bold and
   // blink, as on a monochrome terminal.
   bool no_colour = false;
@@ -59,7 +64,8 @@ class TerminalDisplay final : public Display {
 
   // Leaves the terminal as the shell expects it: cursor at the program's
   // cursor, attributes off, the terminal's own cursor style when the program
-  // changed it, keypad and Alt keys back. Runs once, never throws.
+  // changed it (only a style the terminal told is ever changed), keypad and
+  // Alt keys back. Runs once, never throws.
   void finish() noexcept;
 
   // What the terminal shows can no longer be trusted (a resize, or the
@@ -67,18 +73,14 @@ class TerminalDisplay final : public Display {
   // draws the whole screen.
   void resized() { size_unknown_ = true; }
 
-  // A reply the terminal sent among the keys: the answer to the cursor
-  // style query gives the style the end puts back.
-  void take_reply(std::string_view reply);
-  // While answers to the query are still due: until when they are waited
-  // for at the end, so none reaches the shell. Nothing otherwise.
-  std::optional<std::chrono::steady_clock::time_point> reply_due() const { return reply_due_; }
+  // What the terminal owes to the start's queries and what it told: the
+  // keys hand the answers in, the end waits while they are owed.
+  TerminalAnswers& answers() { return answers_; }
+  const TerminalAnswers& answers() const { return answers_; }
 
   // What gives back the state the display set, for a crash or a stop to
   // write (empty once finished), and what sets it up again after a stop.
   std::string handback_bytes() const;
-  // A frame set a cursor style, which the handback puts back.
-  bool style_changed() const { return writer_.style_changed(); }
   std::string resume_bytes() const;
   // Called whenever those change.
   void on_handback_change(std::function<void()> changed) { handback_changed_ = std::move(changed); }
@@ -102,6 +104,7 @@ class TerminalDisplay final : public Display {
   std::string without_size_notice();
   std::string reset_sequence() const;
   std::string setup_sequence() const;
+  void take_answers();
   void note_handback_change();
   void send(std::string_view bytes);
   bool giving_way() const { return ending_ && ending_(); }
@@ -112,10 +115,11 @@ class TerminalDisplay final : public Display {
   Charset charset_;
   FrameWriter writer_;
   LinePace pace_;
-  bool reads_replies_;
-  bool style_armed_ = false;  // the hand-back bytes put the user's cursor style back
+  bool reads_answers_;
+  TerminalAnswers answers_;
+  std::optional<int> users_style_;  // the style the frames put back
+  bool style_armed_ = false;        // the hand-back bytes put the user's cursor style back
   std::function<void()> handback_changed_;
-  std::optional<std::chrono::steady_clock::time_point> reply_due_;
   // What the last present showed, while it carried the size notice.
   std::optional<CellGrid> noticed_cells_;
   CursorView noticed_cursor_;

@@ -141,6 +141,7 @@ std::optional<PcKey> TerminalKeySource::take_key(milliseconds wait) {
     auto now = Clock::now();
     if (auto key = decoder_.take(now)) return key;
     if (looked && deadline && now >= *deadline) return std::nullopt;
+    if (style_told_and_idle()) return std::nullopt;  // the cursor can take its look now
     looked = true;
     if (!read_some(next_timeout(deadline, now))) {
       if (ended_) return decoder_.take(Clock::now() + kMaxEscTimeout);
@@ -149,6 +150,13 @@ std::optional<PcKey> TerminalKeySource::take_key(milliseconds wait) {
       return std::nullopt;  // a resize or a signal: the caller looks at it
     }
   }
+}
+
+// Keys already waiting are taken first, so that a burst still costs one frame.
+bool TerminalKeySource::style_told_and_idle() {
+  if (!answers_ || !answers_->style_news()) return false;
+  if (wait_for_input(fd_, milliseconds(0)) == InputWait::ready) return false;
+  return answers_->take_style_news();
 }
 
 bool TerminalKeySource::hand_on_signals() {
@@ -160,7 +168,7 @@ bool TerminalKeySource::hand_on_signals() {
 void TerminalKeySource::read_due_answers() {
   for (;;) {
     decoder_.decode(Clock::now());  // hands on the answers read so far
-    auto due = decoder_.replies_due_until();
+    auto due = decoder_.answers_due();
     auto now = Clock::now();
     if (!due || now >= *due || ended_ || stop_requested()) return;
     read_some(std::chrono::ceil<milliseconds>(*due - now));
@@ -180,7 +188,7 @@ bool TerminalKeySource::read_waiting() {
   return read_some(milliseconds(0));
 }
 
-// Read rather than flushed: a reply the terminal sent among the keys is
+// Read rather than flushed: an answer the terminal sent among the keys is
 // kept. A bound, so a writer that never stops cannot hold the program.
 void TerminalKeySource::discard_waiting() {
   constexpr int kMostReads = 256;
@@ -189,14 +197,15 @@ void TerminalKeySource::discard_waiting() {
   decoder_.discard_keys(Clock::now());
 }
 
-void TerminalKeySource::await_reply(const std::function<bool()>& answered,
-                                    Clock::time_point until) {
+void TerminalKeySource::await_answers() {
   for (;;) {
     decoder_.discard_keys(Clock::now());
-    bool begun = decoder_.holds_partial_reply();
-    if ((answered() && !begun) || ended_) return;
+    bool begun = decoder_.holds_partial_answer();
+    auto due = decoder_.answers_due();
+    if ((!due && !begun) || ended_) return;
     // An answer that has begun is read to its end, or until it counts as cut off.
-    auto limit = begun ? std::max(until, decoder_.settle_time().value_or(until)) : until;
+    auto limit = due.value_or(Clock::time_point{});
+    if (begun) limit = std::max(limit, decoder_.settle_time().value_or(limit));
     auto now = Clock::now();
     if (now >= limit) return;
     read_some(std::chrono::ceil<milliseconds>(limit - now));

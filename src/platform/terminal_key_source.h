@@ -31,20 +31,18 @@ class TerminalKeySource final : public KeySource {
   bool stop_requested() const override;
   void discard_waiting() override;
 
-  // The terminal's replies to queries go to `handler` as they come among
-  // the keys.
-  void on_terminal_reply(std::function<void(std::string_view reply)> handler) {
-    decoder_.on_reply(std::move(handler));
+  // The terminal's answers, taken out from among the keys, go to
+  // `answers`, which says until when they are owed: bytes that may begin
+  // one wait for its rest meanwhile. A style told wakes the wait for a
+  // key, so that the cursor takes its look at once.
+  void take_answers_into(TerminalAnswers* answers) {
+    answers_ = answers;
+    decoder_.take_answers_into(answers);
   }
-  // Until when the terminal's answers are due (nothing: none is), so that
-  // bytes that may begin one wait for its rest.
-  void expect_replies(std::function<std::optional<KeyDecoder::Clock::time_point>()> due_until) {
-    decoder_.expect_replies(std::move(due_until));
-  }
-  // At the end, for a reply still due: reads until `answered` holds or
-  // `until` passes, and an answer that has begun to its end; keys read
-  // meanwhile are dropped.
-  void await_reply(const std::function<bool()>& answered, KeyDecoder::Clock::time_point until);
+  // At the end, while answers are owed: reads until none is or their time
+  // is up, and an answer that has begun to its end; keys read meanwhile are
+  // dropped.
+  void await_answers();
   // Where a resize, and a stop or a continue from the shell, are handled.
   void on_signals(SignalHooks hooks) { hooks_ = std::move(hooks); }
   // The next `bytes` bytes were typed before the program took the terminal,
@@ -64,12 +62,15 @@ class TerminalKeySource final : public KeySource {
   // keys, so the shell does not get the answers. True when a stop or a
   // continue was handled.
   bool hand_on_signals();
+  // The terminal told its cursor style, and no key waits.
+  bool style_told_and_idle();
   void read_due_answers();
   std::chrono::milliseconds next_timeout(std::optional<KeyDecoder::Clock::time_point> deadline,
                                          KeyDecoder::Clock::time_point now) const;
 
   int fd_;
   KeyDecoder decoder_;
+  TerminalAnswers* answers_ = nullptr;
   bool ended_ = false;
   SignalHooks hooks_;
   std::size_t cooked_left_ = 0;  // bytes still to read that came in cooked modes

@@ -81,8 +81,7 @@ TerminalDisplay* TtySession::adopt_display(std::unique_ptr<TerminalDisplay> disp
               step.fd = fd_;
               step.reset = display_->handback_bytes();
               step.resume = display_->resume_bytes();
-              step.answers_due = display_->reply_due();
-              step.puts_style_back = display_->style_changed();
+              step.answers_due = display_->answers().due();
               return step;
             }});
   return display_.get();
@@ -122,10 +121,9 @@ bool TtySession::job_control() {
 // An answer still due when the program ends is read first, before the
 // terminal, given back, echoes it to the shell.
 void TtySession::finish_display() noexcept {
-  if (keys_ && display_->reply_due()) {
+  if (keys_ && display_->answers().due()) {
     try {
-      auto until = *display_->reply_due();
-      keys_->await_reply([this] { return !display_->reply_due(); }, until);
+      keys_->await_answers();
     } catch (...) {
       // The display is finished whatever the wait did.
     }

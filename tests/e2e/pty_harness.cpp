@@ -28,8 +28,10 @@ using Clock = std::chrono::steady_clock;
 // The quiet spell after the child's end that shows its last bytes are in.
 constexpr auto kDrainQuiet = 100ms;
 
+// A remote login's variables too: whether the terminal sits behind an ssh
+// link is each test's own setting, not the shell's that runs the tests.
 bool replaced_variable(std::string_view entry) {
-  for (std::string_view name : {"TERM=", "LANG=", "LC_", "LINES=", "COLUMNS="})
+  for (std::string_view name : {"TERM=", "LANG=", "LC_", "LINES=", "COLUMNS=", "SSH_"})
     if (entry.starts_with(name)) return true;
   return false;
 }
@@ -102,10 +104,23 @@ std::chrono::milliseconds left_until(Clock::time_point deadline) {
   return std::max(left, 0ms);
 }
 
+// What a terminal that answers no control string query (DECRQSS) sends of
+// libvterm's answers.
+std::string without_control_strings(std::string answers) {
+  for (auto at = answers.find("\x1bP"); at != std::string::npos; at = answers.find("\x1bP", at)) {
+    auto end = answers.find("\x1b\\", at + 2);
+    answers.erase(at, end == std::string::npos ? std::string::npos : end + 2 - at);
+  }
+  return answers;
+}
+
 }  // namespace
 
 PtyRun::PtyRun(PtyOptions options)
-    : screen_(options.rows, options.columns), shows_(options.shows), answers_(options.answers) {
+    : screen_(options.rows, options.columns),
+      shows_(options.shows),
+      answers_(options.answers),
+      answers_style_(options.answers_style) {
   std::vector<std::string> env = child_environment(options);
   std::vector<char*> envp;
   envp.reserve(env.size() + 1);
@@ -125,7 +140,10 @@ PtyRun::PtyRun(PtyOptions options)
 }
 
 PtyRun::PtyRun(ChildBody body, PtyOptions options)
-    : screen_(options.rows, options.columns), shows_(options.shows), answers_(options.answers) {
+    : screen_(options.rows, options.columns),
+      shows_(options.shows),
+      answers_(options.answers),
+      answers_style_(options.answers_style) {
   start(
       [&] {
         if (options.term.empty())
@@ -150,7 +168,7 @@ void PtyRun::start(const std::function<void()>& exec_child, const PtyOptions& op
   set_cloexec(slave_);
   tcgetattr(slave_, &modes_before_);
   screen_.feed(options.terminal_setup);
-  screen_.take_replies();
+  screen_.take_answers();
   send(options.typed_ahead);
 
   int pipe_fds[2] = {-1, -1};
@@ -212,8 +230,9 @@ bool PtyRun::pump(std::chrono::milliseconds wait) {
   std::string_view chunk(buffer, static_cast<std::size_t>(n));
   received_.append(chunk);
   screen_.feed(as_utf8(chunk, shows_));
-  std::string replies = screen_.take_replies();
-  if (answers_) send(replies);
+  std::string answers = screen_.take_answers();
+  if (!answers_style_) answers = without_control_strings(answers);
+  if (answers_) send(answers);
   return true;
 }
 

@@ -68,6 +68,9 @@ struct PtyOptions {
   // The terminal answers the program's queries (libvterm's answers, written
   // back into the pty as a terminal would); false: a terminal that never does.
   bool answers = true;
+  // It answers the cursor style query too; false: only the device
+  // attributes, as tmux and the Linux console do.
+  bool answers_style = true;
   // Bytes the terminal is given before the program starts: the user's own
   // settings (a cursor style, say).
   std::string terminal_setup = {};
@@ -154,6 +157,7 @@ class PtyRun {
   TerminalEmulator screen_;
   std::string shows_;
   bool answers_;
+  bool answers_style_;
   int master_ = -1;
   int slave_ = -1;  // held open so the modes outlive the child
   pid_t pid_ = -1;

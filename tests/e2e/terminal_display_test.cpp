@@ -38,7 +38,7 @@ using platform::CursorView;
 class DisplayOnPty {
  public:
   DisplayOnPty(const char* term, int rows = 25, int columns = 80, const char* codeset = "UTF-8",
-               bool reads_replies = false)
+               bool reads_answers = false)
       : emulator_(rows, columns) {
     winsize size{};
     size.ws_row = static_cast<unsigned short>(rows);
@@ -51,7 +51,7 @@ class DisplayOnPty {
     modes.c_oflag &= ~static_cast<tcflag_t>(OPOST);
     tcsetattr(slave_, TCSANOW, &modes);
     display_ = platform::TerminalDisplay::open(
-        slave_, {.term_type = term, .codeset = codeset, .reads_replies = reads_replies});
+        slave_, {.term_type = term, .codeset = codeset, .reads_answers = reads_answers});
     reader_ = std::thread([this] { read_master(); });
     if (display_) display_->start();
     settle();
@@ -490,13 +490,28 @@ TEST(TerminalDisplay, RedrawsEverythingAfterTheTerminalGrows) {
   }
 }
 
+// The terminal, asked, tells the display `answer`.
+void tell(DisplayOnPty& pty, std::string_view answer) {
+  pty.display()->answers().took(platform::scan_answer(answer, true));
+}
+
+// DECSCUSR anywhere in `out`: ESC [ digits SP q.
+bool sets_a_cursor_style(std::string_view out) {
+  for (auto at = out.find("\x1b["); at != std::string_view::npos; at = out.find("\x1b[", at + 1)) {
+    auto end = out.find_first_not_of("0123456789", at + 2);
+    if (end != at + 2 && end != std::string_view::npos && out.substr(end, 2) == " q") return true;
+  }
+  return false;
+}
+
 TEST(TerminalDisplay, ShowsTheCursorLooks) {
   struct Look {
     CursorLook look;
     bool visible;
     int shape;  // 1 block, 2 underline
   };
-  DisplayOnPty pty("xterm-256color");
+  DisplayOnPty pty("xterm-256color", 25, 80, "UTF-8", true);
+  tell(pty, "\x1bP1$r1 q\x1b\\");  // a blinking block
   auto cells = blank_grid();
   for (auto [look, visible, shape] :
        {Look{CursorLook::underline, true, 2}, Look{CursorLook::hidden, false, 2},
@@ -531,25 +546,31 @@ TEST(TerminalDisplay, FinishLeavesTheCursorAndModesForTheShell) {
 struct StyleCase {
   const char* term;
   CursorLook look;
+  std::string_view told;        // the terminal's answer; "" none
   std::string_view set, reset;  // "" none sent
 };
 
-// The terminal's own style (DECSCUSR 0) comes back only where a style was
-// set, and only through the description's own Ss.
+// A cursor style is set only once the terminal told its own, which then
+// comes back, through the description's own Ss. Where it does not tell,
+// or the description has no Ss, no style is ever sent.
 TEST(TerminalDisplay, GivesBackTheUsersCursorStyle) {
+  constexpr std::string_view kBar = "\x1bP1$r6 q\x1b\\";
   for (const auto& c :
-       {StyleCase{"xterm-256color", CursorLook::underline, "\x1b[4 q", "\x1b[0 q"},
-        StyleCase{"xterm-256color", CursorLook::half_block, "\x1b[2 q", "\x1b[0 q"},
-        StyleCase{"no-such-terminal", CursorLook::underline, "\x1b[4 q", "\x1b[0 q"},
-        StyleCase{"vt100", CursorLook::underline, "", ""},
-        StyleCase{"xterm-mono", CursorLook::underline, "", ""}}) {
-    SCOPED_TRACE(c.term);
-    DisplayOnPty pty(c.term);
+       {StyleCase{"xterm-256color", CursorLook::underline, kBar, "\x1b[4 q", "\x1b[6 q"},
+        StyleCase{"xterm-256color", CursorLook::half_block, kBar, "\x1b[2 q", "\x1b[6 q"},
+        StyleCase{"no-such-terminal", CursorLook::underline, kBar, "\x1b[4 q", "\x1b[6 q"},
+        StyleCase{"xterm-256color", CursorLook::underline, "", "", ""},
+        StyleCase{"xterm-256color", CursorLook::underline, "\x1bP0$r\x1b\\", "", ""},
+        StyleCase{"vt100", CursorLook::underline, kBar, "", ""},
+        StyleCase{"xterm-mono", CursorLook::underline, kBar, "", ""}}) {
+    SCOPED_TRACE(std::string(c.term) + " " + ::testing::PrintToString(c.told));
+    DisplayOnPty pty(c.term, 25, 80, "UTF-8", true);
+    if (!c.told.empty()) tell(pty, c.told);
     pty.present(blank_grid(), {6, 1, c.look});
     pty.display()->finish();
     auto out = pty.output();
     if (c.set.empty()) {
-      EXPECT_EQ(out.find(" q"), std::string::npos);
+      EXPECT_FALSE(sets_a_cursor_style(out));
       continue;
     }
     auto set_at = out.find(c.set);
@@ -559,16 +580,31 @@ TEST(TerminalDisplay, GivesBackTheUsersCursorStyle) {
   }
 }
 
+// A style told while the cursor shows gives it the PC's look at the next
+// frame, which costs the look alone.
+TEST(TerminalDisplay, AStyleToldLateSetsTheLookAtTheNextFrame) {
+  DisplayOnPty pty("xterm-256color", 25, 80, "UTF-8", true);
+  pty.present(blank_grid(), {6, 1, CursorLook::underline});
+  EXPECT_FALSE(sets_a_cursor_style(pty.output()));
+  tell(pty, "\x1bP1$r3 q\x1b\\");
+  EXPECT_EQ(pty.present(blank_grid(), {6, 1, CursorLook::underline}),
+            std::string_view("\x1b[?12l\x1b[?25h\x1b[4 q").size());
+  EXPECT_EQ(pty.screen().cursor().shape, 2);
+  pty.display()->finish();
+  EXPECT_TRUE(pty.output().ends_with("\x1b[3 q\x1b[?1l\x1b>\x1b[?1036l\x1b[?1036r"));
+}
+
 // "usual" puts the user's style back at once; the end does again, after
 // the cnorm that may have switched its blinking off.
 TEST(TerminalDisplay, UsualLookIsTheUsersStyle) {
-  DisplayOnPty pty("xterm-256color");
+  DisplayOnPty pty("xterm-256color", 25, 80, "UTF-8", true);
+  tell(pty, "\x1bP1$r3 q\x1b\\");
   pty.present(blank_grid(), {6, 1, CursorLook::underline});
   pty.present(blank_grid(), {6, 1, CursorLook::usual});
-  EXPECT_TRUE(pty.output().ends_with("\x1b[?12l\x1b[?25h\x1b[0 q"));
+  EXPECT_TRUE(pty.output().ends_with("\x1b[?12l\x1b[?25h\x1b[3 q"));
   pty.display()->finish();
   EXPECT_TRUE(
-      pty.output().ends_with("\x1b[?12l\x1b[?25h\x1b[0 q\x1b[?1l\x1b>\x1b[?1036l\x1b[?1036r"));
+      pty.output().ends_with("\x1b[?12l\x1b[?25h\x1b[3 q\x1b[?1l\x1b>\x1b[?1036l\x1b[?1036r"));
 }
 
 constexpr std::string_view kStyleQuery = "\x1bP$q q\x1b\\\x1b[c";
@@ -578,48 +614,55 @@ constexpr std::string_view kStyleQuery = "\x1bP$q q\x1b\\\x1b[c";
 TEST(TerminalDisplay, AsksForTheUsersCursorStyleOnlyWhereItCanBeUsed) {
   struct AskCase {
     const char* term;
-    bool reads_replies;
+    bool reads_answers;
     bool asks;
   };
-  for (auto [term, reads_replies, asks] :
+  for (auto [term, reads_answers, asks] :
        {AskCase{"xterm-256color", true, true}, AskCase{"no-such-terminal", true, true},
         AskCase{"xterm-256color", false, false}, AskCase{"vt100", true, false},
         AskCase{"xterm-mono", true, false}}) {
-    SCOPED_TRACE(std::string(term) + (reads_replies ? " reads" : ""));
-    DisplayOnPty pty(term, 25, 80, "UTF-8", reads_replies);
+    SCOPED_TRACE(std::string(term) + (reads_answers ? " reads" : ""));
+    DisplayOnPty pty(term, 25, 80, "UTF-8", reads_answers);
     auto out = pty.output();
     EXPECT_EQ(out.find(kStyleQuery) != std::string::npos, asks);
     EXPECT_EQ(out.find(kStyleQuery), out.rfind(kStyleQuery)) << "asked once";
-    EXPECT_EQ(pty.display()->reply_due().has_value(), asks);
+    EXPECT_EQ(pty.display()->answers().due().has_value(), asks);
   }
 }
 
 // The style the terminal reported is what the end, and the usual look, put
-// back; without a valid answer DECSCUSR 0 stays. The device attributes,
-// answered last, end the wait for answers.
+// back; without a valid answer no style is set at all. The device
+// attributes, answered last, end the wait for answers.
 TEST(TerminalDisplay, GivesBackTheStyleTheTerminalReported) {
-  struct ReplyCase {
-    std::string_view reply;
-    std::string_view reset;
+  struct AnswerCase {
+    std::string_view answer;
+    std::string_view reset;  // "": no style sent
   };
-  for (auto [reply, reset] :
-       {ReplyCase{"\x1bP1$r3 q\x1b\\", "\x1b[3 q"}, ReplyCase{"\x1bP1$r6 q\x1b\\", "\x1b[6 q"},
-        ReplyCase{"\x1bP0$r\x1b\\", "\x1b[0 q"}, ReplyCase{"\x1bP1$rx q\x1b\\", "\x1b[0 q"},
-        ReplyCase{"\x1bP1$r123 q\x1b\\", "\x1b[0 q"}, ReplyCase{"\x1bP1$r0;1m\x1b\\", "\x1b[0 q"},
-        ReplyCase{"", "\x1b[0 q"}}) {
-    SCOPED_TRACE(::testing::PrintToString(reply));
+  for (auto [answer, reset] :
+       {AnswerCase{"\x1bP1$r3 q\x1b\\", "\x1b[3 q"}, AnswerCase{"\x1bP1$r6 q\x1b\\", "\x1b[6 q"},
+        AnswerCase{"\x1bP0$r\x1b\\", ""}, AnswerCase{"\x1bP1$rx q\x1b\\", ""},
+        AnswerCase{"\x1bP1$r123 q\x1b\\", ""}, AnswerCase{"\x1bP1$r0;1m\x1b\\", ""},
+        AnswerCase{"", ""}}) {
+    SCOPED_TRACE(::testing::PrintToString(answer));
     DisplayOnPty pty("xterm-256color", 25, 80, "UTF-8", true);
-    pty.display()->take_reply(reply);
-    EXPECT_TRUE(pty.display()->reply_due().has_value());
-    pty.display()->take_reply("\x1b[?64;1;22c");
-    EXPECT_FALSE(pty.display()->reply_due().has_value());
-    pty.display()->take_reply("\x1bP1$r5 q\x1b\\");  // no more asked for
+    auto& answers = pty.display()->answers();
+    answers.took(platform::scan_answer(answer, true));
+    EXPECT_TRUE(answers.due().has_value());
+    answers.took(platform::scan_answer("\x1b[?64;1;22c", true));
+    EXPECT_FALSE(answers.due().has_value());
+    answers.took(platform::scan_answer("\x1bP1$r5 q\x1b\\", true));  // no more asked for
     pty.present(blank_grid(), {6, 1, CursorLook::underline});
     pty.present(blank_grid(), {6, 1, CursorLook::usual});
-    EXPECT_TRUE(pty.output().ends_with(std::string(reset))) << "the usual look";
     pty.present(blank_grid(), {6, 1, CursorLook::half_block});
     pty.display()->finish();
     auto out = pty.output();
+    if (reset.empty()) {
+      EXPECT_FALSE(sets_a_cursor_style(out));
+      continue;
+    }
+    EXPECT_NE(out.find(std::string("\x1b[?25h") + std::string(reset), out.find("\x1b[4 q")),
+              std::string::npos)
+        << "the usual look";
     EXPECT_NE(out.find(reset, out.rfind("\x1b[2 q") + 1), std::string::npos);
   }
 }

@@ -104,7 +104,7 @@ void TerminalEmulator::on_property(int property, int value) {
   if (property == VTERM_PROP_CURSORBLINK) cursor_blinks_ = value != 0;
 }
 
-std::string TerminalEmulator::take_replies() { return std::exchange(replies_, {}); }
+std::string TerminalEmulator::take_answers() { return std::exchange(answers_out_, {}); }
 
 ScreenCell TerminalEmulator::cell(int row, int column) const {
   VTermScreenCell raw{};

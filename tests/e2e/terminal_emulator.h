@@ -51,14 +51,14 @@ class TerminalEmulator {
   ScreenCursor cursor() const;
   int bells() const { return bells_; }
   // What the terminal sent back since the last call (answers to queries).
-  std::string take_replies();
+  std::string take_answers();
   int rows() const { return rows_; }
   int columns() const { return columns_; }
 
   // Called back by libvterm.
   void on_property(int property, int value);
   void on_bell() { ++bells_; }
-  void on_output(std::string_view bytes) { replies_.append(bytes); }
+  void on_output(std::string_view bytes) { answers_out_.append(bytes); }
 
  private:
   VTerm* vterm_;
@@ -69,7 +69,7 @@ class TerminalEmulator {
   int cursor_shape_ = 1;
   bool cursor_blinks_ = true;
   int bells_ = 0;
-  std::string replies_;
+  std::string answers_out_;
 };
 
 // PC colour number of an ANSI colour index 0-15; -1 for anything else.

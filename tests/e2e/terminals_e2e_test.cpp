@@ -161,27 +161,32 @@ TEST(TerminalsE2e, NoColorShowsTheMonochromeScreenAndTheSameNodeFile) {
   }
 }
 
-// Typing sets the underline cursor; the end gives back the user's own
-// style, as the terminal reported it (DECSCUSR 0 where it did not), and
-// switches Alt keys back. The answer is never typed.
+// Typing sets the underline cursor where the terminal told its own style,
+// which the end gives back; where it tells none (it answers only the device
+// attributes, as tmux does, or nothing) the user's style is never touched.
+// Alt keys are switched back; the answer is never typed.
 TEST(TerminalsE2e, GivesBackTheUsersCursorStyleAndAltKeys) {
   struct StyleCase {
     std::string_view users;  // the style the user configured
     bool answers;
-    std::string_view reset;
+    bool answers_style;
     int shape;  // 1 block, 2 underline, 3 bar
     bool blinks;
   };
-  for (auto [users, answers, reset, shape, blinks] :
-       {StyleCase{"\x1b[3 q", true, "\x1b[3 q", 2, true},
-        StyleCase{"\x1b[6 q", true, "\x1b[6 q", 3, false},
-        StyleCase{"\x1b[3 q", false, "\x1b[0 q", 1, true}}) {
-    SCOPED_TRACE(::testing::PrintToString(users) + (answers ? " answered" : " unanswered"));
+  for (auto [users, answers, answers_style, shape, blinks] :
+       // Steady styles where none is told: the cursor shown again (cnorm)
+       // carries xterm's blink switch, the description's own.
+       {StyleCase{"\x1b[3 q", true, true, 2, true}, StyleCase{"\x1b[6 q", true, true, 3, false},
+        StyleCase{"\x1b[6 q", true, false, 3, false},
+        StyleCase{"\x1b[2 q", false, false, 1, false}}) {
+    SCOPED_TRACE(::testing::PrintToString(users) + (answers ? " answered" : " unanswered") +
+                 (answers_style ? "" : ", no style"));
     TempDir dir;
     configure(dir);
     PtyRun run({.directory = dir.path(),
                 .term = "xterm",
                 .answers = answers,
+                .answers_style = answers_style,
                 .terminal_setup = std::string(users)});
     ASSERT_TRUE(at_first_prompt(run));
     run.send("ok");
@@ -189,14 +194,19 @@ TEST(TerminalsE2e, GivesBackTheUsersCursorStyleAndAltKeys) {
     EXPECT_EQ(run.screen().cursor().column, 7) << "nothing but the keys typed";
     EXPECT_NE(run.output().find("\x1bP$q q\x1b\\"), std::string::npos);
     EXPECT_NE(run.output().find("\x1b[?1036h"), std::string::npos);
-    EXPECT_NE(run.output().find("\x1b[4 q"), std::string::npos);
+    bool told = answers && answers_style;
+    EXPECT_EQ(run.output().find("\x1b[4 q") != std::string::npos, told);
     run.send(keys::kEsc);  // erases the line
     ASSERT_TRUE(at_first_prompt(run));
     leave_from_first_prompt(run);
     const auto& out = run.output();
-    auto reset_at = out.rfind(reset);
-    ASSERT_NE(reset_at, std::string::npos);
-    EXPECT_GT(reset_at, out.rfind("\x1b[4 q"));
+    if (told) {
+      auto reset_at = out.rfind(users);
+      ASSERT_NE(reset_at, std::string::npos);
+      EXPECT_GT(reset_at, out.rfind("\x1b[4 q"));
+    } else {
+      EXPECT_FALSE(sets_a_cursor_style(out));
+    }
     EXPECT_GT(out.rfind("\x1b[?1036l"), out.rfind("\x1b[?1036h"));
     EXPECT_EQ(run.screen().cursor().shape, shape);
     EXPECT_EQ(run.screen().cursor().blinks, blinks);

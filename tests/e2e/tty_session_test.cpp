@@ -86,14 +86,14 @@ TEST(TtySession, StopSignalsAreRecordedForAnOrderlyEnd) {
 
 // A crash with the terminal raw and the keypad switched: the handler puts
 // the modes back, resets the display state, and the signal still kills.
-// `reply`: what the terminal answered to the cursor style query.
-int crash_with(int signal_number, std::string_view reply = {}) {
+// `answer`: what the terminal answered to the cursor style query.
+int crash_with(int signal_number, std::string_view answer = {}) {
   rlimit no_core{0, 0};
   setrlimit(RLIMIT_CORE, &no_core);
-  auto terminal = open_child_terminal({.reads_replies = !reply.empty()});
+  auto terminal = open_child_terminal({.reads_answers = !answer.empty()});
   if (!terminal) return 3;
   terminal->display->start();
-  if (!reply.empty()) terminal->display->take_reply(reply);
+  if (!answer.empty()) terminal->display->answers().took(platform::scan_answer(answer, true));
   platform::CellGrid cells;
   cells.fill({'X', 0x9E});
   terminal->display->present(cells, {1, 1, platform::CursorLook::underline});
@@ -110,9 +110,10 @@ TEST(TtySession, CrashSignalsRestoreTheTerminalAndStillKill) {
     EXPECT_FALSE(status->exited) << "exit code " << status->code;
     EXPECT_EQ(status->signal, signal_number);
     EXPECT_TRUE(same_modes(run.modes_before(), run.modes_now()));
-    // sgr0, cnorm, the user's cursor style, rmkx of xterm-256color, Alt keys back.
+    // sgr0, cnorm, rmkx of xterm-256color, Alt keys back; no style was set,
+    // since the terminal told none.
     EXPECT_TRUE(run.output().ends_with(
-        "\x1b(B\x1b[m\x1b[?12l\x1b[?25h\x1b[0 q\x1b[?1l\x1b>\x1b[?1036l\x1b[?1036r"));
+        "\x1b(B\x1b[m\x1b[?12l\x1b[?25h\x1b[?1l\x1b>\x1b[?1036l\x1b[?1036r"));
     EXPECT_TRUE(run.screen().cursor().visible);
   }
   // The style the terminal reported is the one given back. The answer is
@@ -125,11 +126,12 @@ TEST(TtySession, CrashSignalsRestoreTheTerminalAndStillKill) {
 
 // A crash soon after the start, with the answers to the query still on
 // their way: the handler reads them before it gives the modes back, so
-// the shell neither echoes nor reads them, and sends the style they report.
+// the shell neither echoes nor reads them. No style was set before the
+// terminal told its own, so none is sent.
 int crash_before_the_answers() {
   rlimit no_core{0, 0};
   setrlimit(RLIMIT_CORE, &no_core);
-  auto terminal = open_child_terminal({.reads_replies = true});
+  auto terminal = open_child_terminal({.reads_answers = true});
   if (!terminal) return 3;
   terminal->display->start();
   platform::CellGrid cells;
@@ -153,7 +155,9 @@ TEST(TtySession, ACrashReadsTheAnswersStillDueBeforeItGivesTheTerminalBack) {
   EXPECT_TRUE(same_modes(run.modes_before(), run.modes_now()));
   EXPECT_EQ(run.unread_input(), "");
   EXPECT_EQ(run.output().find("^["), std::string::npos) << "an answer echoed";
-  EXPECT_TRUE(run.output().ends_with("\x1b[?1036l\x1b[?1036r\x1b[3 q"));
+  EXPECT_TRUE(run.output().ends_with("\x1b[?1036l\x1b[?1036r"));
+  EXPECT_EQ(run.output().find("\x1b[3 q"), std::string::npos);
+  EXPECT_EQ(run.output().find("\x1b[4 q"), std::string::npos);
 }
 
 // The end gives the terminal back once, all of it: the display's part (its
@@ -182,7 +186,7 @@ TEST(TtySession, TheEndGivesEverythingBackOnceAndDisarmsTheCrashRestore) {
   EXPECT_EQ(status->signal, SIGSEGV);
   EXPECT_TRUE(same_modes(run.modes_before(), run.modes_now()));
   constexpr std::string_view kGivenBack =
-      "\x1b(B\x1b[m\x1b[?12l\x1b[?25h\x1b[0 q\x1b[?1l\x1b>\x1b[?1036l\x1b[?1036r";
+      "\x1b(B\x1b[m\x1b[?12l\x1b[?25h\x1b[?1l\x1b>\x1b[?1036l\x1b[?1036r";
   auto out = run.output();
   EXPECT_TRUE(out.ends_with(std::string(kGivenBack) + "[ended]"));
   EXPECT_EQ(out.find(kGivenBack), out.rfind(kGivenBack)) << "given back once";

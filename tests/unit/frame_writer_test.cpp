@@ -187,7 +187,8 @@ TEST(FrameWriter, LeavesOutTheCornerWhereItWouldScroll) {
 }
 
 // What the frames changed is given back: attributes off, the cursor shown,
-// the user's style where a frame set another.
+// the user's style where a frame set another. No style is set before the
+// user's is known, since it could not be given back.
 TEST(FrameWriter, GivesBackWhatTheFramesChanged) {
   WriterOnEmulator terminal("xterm-256color");
   terminal.draw(blank_grid(0x1E), {6, 3, CursorLook::hidden});
@@ -195,9 +196,10 @@ TEST(FrameWriter, GivesBackWhatTheFramesChanged) {
   EXPECT_EQ(terminal.writer().given_back(), "\033(B\033[m\033[?12l\033[?25h") << "no style reset";
 
   terminal.draw(blank_grid(0x1E), {6, 3, CursorLook::underline});
-  EXPECT_TRUE(terminal.writer().style_changed());
-  EXPECT_TRUE(terminal.writer().given_back().ends_with("\033[0 q"));
+  EXPECT_FALSE(terminal.writer().style_changed()) << "the user's style is not known";
   terminal.writer().set_users_cursor("\033[5 q");
+  terminal.draw(blank_grid(0x1E), {6, 3, CursorLook::underline});
+  EXPECT_TRUE(terminal.writer().style_changed());
   EXPECT_TRUE(terminal.writer().given_back().ends_with("\033[5 q"));
 }
 

@@ -318,34 +318,35 @@ TEST(KeyDecoder, OverlongOrMalformedRunsInOneReadAreDroppedToTheirFinalByte) {
   }
 }
 
-// The keys and the replies the decoder makes of `pieces`, each fed
-// `gap` after the one before, the Esc timeout crossed at the end.
+// The keys the decoder makes of `pieces`, each fed `gap` after the one
+// before, the Esc timeout crossed at the end, and what the answers among
+// them told: the cursor style, and whether the last answer (the device
+// attributes) came. The answers come over a relay, where keys may come
+// before them.
 struct Taken {
   std::vector<PcKey> keys;
-  std::vector<std::string> strings;
+  std::optional<int> style;
+  bool attributes = false;
 };
 // Feeds the pieces `gap` apart, taking keys after each and once all has
-// settled. `due`: answers are due for that long after the first piece.
+// settled. `due`: answers are owed for that long after the first piece.
 Taken take_all(const std::vector<std::string>& pieces, std::chrono::milliseconds gap = 1ms,
                std::chrono::milliseconds due = 0ms) {
   KeyDecoder decoder({}, 50ms);
-  Taken taken;
-  decoder.on_reply([&](std::string_view reply) { taken.strings.emplace_back(reply); });
+  TerminalAnswers answers(false);
+  decoder.take_answers_into(&answers);
   auto t = Clock::now();
-  const auto due_until = t + due;
-  decoder.expect_replies([&]() -> std::optional<Clock::time_point> {
-    // The device attributes come last: after them nothing is due.
-    bool answered = !taken.strings.empty() && taken.strings.back().ends_with('c');
-    if (due == 0ms || answered) return std::nullopt;
-    return due_until;
-  });
+  answers.asked(t, due);
+  Taken taken;
   for (const auto& piece : pieces) {
     decoder.feed(piece, t);
     while (auto key = decoder.take(t)) taken.keys.push_back(*key);
     t += gap;
   }
-  while (auto key = decoder.take(t + kReplyGap)) taken.keys.push_back(*key);
+  while (auto key = decoder.take(t + kAnswerGap)) taken.keys.push_back(*key);
   EXPECT_FALSE(decoder.holds_bytes());
+  taken.style = answers.cursor_style();
+  taken.attributes = !answers.due().has_value();
   return taken;
 }
 
@@ -358,96 +359,103 @@ std::vector<std::string> every_byte(const std::string& bytes) {
 // A terminal's answer (ESC P ... ESC \, ESC [ ? ... c) is taken out whole
 // and handed on; never a key, wherever it comes among them. ESC P on its
 // own is Alt-P.
-TEST(KeyDecoder, RepliesAreTakenOutOfTheKeys) {
+TEST(KeyDecoder, AnswersAreTakenOutOfTheKeys) {
   struct StringCase {
     std::vector<std::string> pieces;
     std::vector<PcKey> keys;
-    std::vector<std::string> strings;
+    std::optional<int> style;
+    bool attributes;
   };
   const PcKey a{'a', 0x1E}, b{'b', 0x30}, esc{0x1B, 0x01}, alt_p = ext(0x19);
-  for (const auto& [pieces, keys, strings] : std::initializer_list<StringCase>{
-           {{"a\033P1$r2 q\033\\b"}, {a, b}, {"\033P1$r2 q\033\\"}},
-           {{"\033P0$r\033\\\033[?62;22c"}, {}, {"\033P0$r\033\\", "\033[?62;22c"}},
-           {{"a\033P1$", "r2 q\033", "\\b"}, {a, b}, {"\033P1$r2 q\033\\"}},
-           {{"\033[?1;", "2cb"}, {b}, {"\033[?1;2c"}},
-           {{"\033[?64;1;2;6;9;15;16;", "17;18;21;22;28c"},
-            {},
-            {"\033[?64;1;2;6;9;15;16;17;18;21;22;28c"}},
-           {{"\033\033P1$r4 q\033\\"}, {esc}, {"\033P1$r4 q\033\\"}},
-           {{"\033P"}, {alt_p}, {}},
-           {{"\033P\x03"}, {alt_p, {0x03, 0x2E}}, {}},  // Ctrl-C after Alt-P is kept
-           {{"\033P1$r\033[A"}, {grey(0x48)}, {}},      // cut off by the next sequence
-           {{"\033P1$r2"}, {}, {}},                     // never ended: dropped
+  for (const auto& [pieces, keys, style, attributes] : std::initializer_list<StringCase>{
+           {{"a\033P1$r2 q\033\\b"}, {a, b}, 2, false},
+           {{"\033P0$r\033\\\033[?62;22c"}, {}, {}, true},
+           {{"a\033P1$", "r2 q\033", "\\b"}, {a, b}, 2, false},
+           {{"\033[?1;", "2cb"}, {b}, {}, true},
+           {{"\033[?64;1;2;6;9;15;16;", "17;18;21;22;28c"}, {}, {}, true},
+           {{"\033\033P1$r4 q\033\\"}, {esc}, 4, false},
+           {{"\033\033[?64;1c"}, {esc}, {}, true},
+           {{"\033P"}, {alt_p}, {}, false},
+           {{"\033P\x03"}, {alt_p, {0x03, 0x2E}}, {}, false},  // Ctrl-C after Alt-P is kept
+           {{"\033P1$r\033[A"}, {grey(0x48)}, {}, false},      // cut off by the next sequence
+           {{"\033P1$r2"}, {}, {}, false},                     // never ended: dropped
            {{"\033P\xC3\xA9"
              "b"},
             {alt_p, {0x82, 0}, b},
-            {}},  // Alt-P, then é typed
+            {},
+            false},  // Alt-P, then é typed
        }) {
     SCOPED_TRACE(::testing::PrintToString(pieces));
     auto taken = take_all(pieces);
     EXPECT_EQ(taken.keys, keys);
-    EXPECT_EQ(taken.strings, strings);
+    EXPECT_EQ(taken.style, style);
+    EXPECT_EQ(taken.attributes, attributes);
   }
 }
 
 // However a link cuts the answers and however long it holds the pieces
-// apart (within the reply gap), they are taken out whole and the keys
+// apart (within the answer gap), they are taken out whole and the keys
 // around them stay as typed.
 TEST(KeyDecoder, EverySplitOfAnAnswerAmongKeysIsTheSame) {
   const std::string answers = "\033P1$r3 q\033\\\033[?64;1;2;6;9;15;22c";
   const std::string bytes = "x" + answers + "y";
   const std::vector<PcKey> keys{{'x', 0x2D}, {'y', 0x15}};
-  const std::vector<std::string> strings{"\033P1$r3 q\033\\", "\033[?64;1;2;6;9;15;22c"};
   for (auto gap : {20ms, 300ms, 900ms}) {
     for (std::size_t cut = 1; cut < bytes.size(); ++cut) {
       auto taken = take_all({bytes.substr(0, cut), bytes.substr(cut)}, gap, 2s);
       EXPECT_EQ(taken.keys, keys) << "cut at " << cut << ", " << gap.count() << " ms";
-      EXPECT_EQ(taken.strings, strings) << "cut at " << cut << ", " << gap.count() << " ms";
+      EXPECT_EQ(taken.style, 3) << "cut at " << cut << ", " << gap.count() << " ms";
+      EXPECT_TRUE(taken.attributes) << "cut at " << cut << ", " << gap.count() << " ms";
     }
   }
   // Byte by byte, 300 ms apart, with the answers due for as long.
   auto taken = take_all(every_byte(answers), 300ms, 10s);
   EXPECT_TRUE(taken.keys.empty());
-  EXPECT_EQ(taken.strings, strings);
+  EXPECT_EQ(taken.style, 3);
+  EXPECT_TRUE(taken.attributes);
 }
 
 // An answer that breaks off gives back the keys behind it as typed; one
-// that never ends is dropped once the reply gap has passed, never typed.
+// that never ends is dropped once the answer gap has passed, never typed.
 // The link's stray control bytes inside an answer are no keys.
 TEST(KeyDecoder, AnAnswerCutOffGivesBackTheKeysBehindIt) {
   struct CutCase {
     std::vector<std::string> pieces;
     std::vector<PcKey> keys;
-    std::vector<std::string> strings;
+    std::optional<int> style;
+    bool attributes;
   };
   const PcKey h{'H', 0x23}, i{'i', 0x17}, cr{0x0D, 0x1C}, esc{0x1B, 0x01};
-  for (const auto& [pieces, keys, strings] : std::initializer_list<CutCase>{
-           {{"\033P1$r2", "Hi"}, {h, i}, {}},
-           {{"\033P1$r2Hi"}, {h, i}, {}},
-           {{"\033P1$r2 q", "\033[A"}, {grey(0x48)}, {}},
-           {{"\033P1$r2 q\033", "[A"}, {grey(0x48)}, {}},
-           {{"\033[?64;1", "Hi"}, {h, i}, {}},
-           {{"\033[?64;1", "\rHi"}, {cr, h, i}, {}},
-           {{"\033P1$r\r", "Hi"}, {cr, h, i}, {}},
-           {{"\033P1$r2"}, {}, {}},
-           {{"\033P1$r2 q\033"}, {}, {}},  // cut before its last byte: no Esc typed
-           {{"\033[?64;1;2"}, {}, {}},
+  for (const auto& [pieces, keys, style, attributes] : std::initializer_list<CutCase>{
+           {{"\033P1$r2", "Hi"}, {h, i}, {}, false},
+           {{"\033P1$r2Hi"}, {h, i}, {}, false},
+           {{"\033P1$r2 q", "\033[A"}, {grey(0x48)}, {}, false},
+           {{"\033P1$r2 q\033", "[A"}, {grey(0x48)}, {}, false},
+           {{"\033[?64;1", "Hi"}, {h, i}, {}, false},
+           {{"\033[?64;1", "\rHi"}, {cr, h, i}, {}, false},
+           {{"\033P1$r\r", "Hi"}, {cr, h, i}, {}, false},
+           {{"\033P1$r2"}, {}, {}, false},
+           {{"\033P1$r2 q\033"}, {}, {}, false},  // cut before its last byte: no Esc typed
+           {{"\033[?64;1;2"}, {}, {}, false},
            {{"\033P1$r\x18"
              "2 q\033\\Hi"},
             {h, i},
-            {"\033P1$r2 q\033\\"}},
-           {{"\033P1$r2", "\x18", " q\033\\"}, {}, {"\033P1$r2 q\033\\"}},
+            2,
+            false},
+           {{"\033P1$r2", "\x18", " q\033\\"}, {}, 2, false},
            {{"\033[?6\x00"
              "4;\x7f"
              "1c"s},
             {},
-            {"\033[?64;1c"}},
-           {{"\033\x18"}, {esc, {0x18, 0x2D}}, {}},  // before the answer is sure, a key
+            {},
+            true},
+           {{"\033\x18"}, {esc, {0x18, 0x2D}}, {}, false},  // before the answer is sure, a key
        }) {
     SCOPED_TRACE(::testing::PrintToString(pieces));
     auto taken = take_all(pieces, 30ms, 2s);
     EXPECT_EQ(taken.keys, keys);
-    EXPECT_EQ(taken.strings, strings);
+    EXPECT_EQ(taken.style, style);
+    EXPECT_EQ(taken.attributes, attributes);
   }
 }
 
@@ -457,11 +465,13 @@ TEST(KeyDecoder, AnEscWaitsForAnAnswerOnlyWhileOneIsDue) {
   const PcKey esc{0x1B, 0x01};
   auto taken = take_all({"\033", "P1$r4 q\033\\"}, 400ms, 2s);
   EXPECT_TRUE(taken.keys.empty());
-  EXPECT_EQ(taken.strings, std::vector<std::string>{"\033P1$r4 q\033\\"});
+  EXPECT_EQ(taken.style, 4);
 
   KeyDecoder decoder({}, 50ms);
+  TerminalAnswers answers;
+  decoder.take_answers_into(&answers);
   auto t = Clock::now();
-  decoder.expect_replies([&] { return std::optional(t + 300ms); });
+  answers.asked(t, 300ms);
   decoder.feed("\033", t);
   EXPECT_EQ(decoder.take(t + 60ms), std::nullopt);
   EXPECT_EQ(decoder.settle_time(), t + 300ms);
@@ -476,7 +486,7 @@ TEST(KeyDecoder, AnEscWaitsForAnAnswerOnlyWhileOneIsDue) {
 TEST(KeyDecoder, AnOverlongControlStringIsDroppedNotHeld) {
   auto taken = take_all({"\033P" + std::string(300, 'x'), std::string(100, 'y'), "\033\\z"});
   EXPECT_EQ(taken.keys, (std::vector<PcKey>{{'z', 0x2C}}));
-  EXPECT_TRUE(taken.strings.empty());
+  EXPECT_FALSE(taken.style.has_value());
 
   taken = take_all({"\033P" + std::string(300, 'x'), "zz"}, 60ms);  // typed after a pause
   EXPECT_EQ(taken.keys, (std::vector<PcKey>{{'z', 0x2C}, {'z', 0x2C}}));
@@ -498,19 +508,60 @@ TEST(KeyDecoder, AStringCancelledAtItsBoundLeavesTheNextKey) {
   }
 }
 
+// A key the terminal sent after the queries, on a direct line, comes after
+// its answers: nothing is owed any more, and an Esc no longer waits for
+// an answer's rest. Keys that were waiting when the queries went out prove
+// nothing, nor do an answer's own bytes.
+TEST(KeyDecoder, AKeyAfterTheQueriesEndsWhatIsOwed) {
+  const PcKey esc{0x1B, 0x01};
+  KeyDecoder decoder({}, 50ms);
+  TerminalAnswers answers;
+  decoder.take_answers_into(&answers);
+  auto t = Clock::now();
+  decoder.feed("ab", t);
+  answers.asked(t);
+  answers.waiting_when_asked(2);
+  decoder.feed("cd", t);  // the two waiting then
+  EXPECT_EQ(decoder.take(t), (PcKey{'a', 0x1E}));
+  EXPECT_EQ(decoder.take(t), (PcKey{'b', 0x30}));
+  EXPECT_EQ(decoder.take(t), (PcKey{'c', 0x2E}));
+  EXPECT_EQ(decoder.take(t), (PcKey{'d', 0x20}));
+  EXPECT_TRUE(answers.due().has_value()) << "typed ahead";
+  decoder.feed("\033P1$r2 q\033\\", t);
+  EXPECT_EQ(decoder.take(t), std::nullopt);
+  EXPECT_TRUE(answers.due().has_value()) << "an answer is no key";
+  decoder.feed("\033", t + 1ms);
+  EXPECT_EQ(decoder.settle_time(), t + kAnswerGap + 1ms) << "may begin the next answer";
+  EXPECT_EQ(decoder.take(t + kAnswerGap + 1ms), esc);
+  EXPECT_FALSE(answers.due().has_value());
+  decoder.feed("\033", t + 2s);
+  EXPECT_EQ(decoder.settle_time(), t + 2s + 50ms);
+  EXPECT_EQ(answers.cursor_style(), 2);
+
+  // Over a relay a key proves nothing: the last answer, or the time, ends it.
+  TerminalAnswers relayed(false);
+  decoder.take_answers_into(&relayed);
+  relayed.asked(t + 3s);
+  decoder.feed("x", t + 3s);
+  EXPECT_EQ(decoder.take(t + 4s), esc);
+  EXPECT_EQ(decoder.take(t + 4s), (PcKey{'x', 0x2D}));
+  EXPECT_TRUE(relayed.due().has_value());
+}
+
 // Discarding typed-ahead keys keeps an answer that has begun, so its rest
 // is not typed.
 TEST(KeyDecoder, DiscardKeepsAnAnswerThatHasBegun) {
   KeyDecoder decoder({}, 50ms);
-  std::vector<std::string> strings;
-  decoder.on_reply([&](std::string_view reply) { strings.emplace_back(reply); });
+  TerminalAnswers answers;
+  decoder.take_answers_into(&answers);
   auto t = Clock::now();
+  answers.asked(t, 0ms);
   decoder.feed("ab\033P1$", t);
   decoder.discard_keys(t + 1ms);
   decoder.feed("r2 q\033\\c", t + 1ms);
   EXPECT_EQ(decoder.take(t + 1ms), (PcKey{'c', 0x2E}));
   EXPECT_EQ(decoder.take(t + 60ms), std::nullopt);
-  EXPECT_EQ(strings, std::vector<std::string>{"\033P1$r2 q\033\\"});
+  EXPECT_EQ(answers.cursor_style(), 2);
   decoder.feed("de\033[", t + 70ms);
   decoder.discard_keys(t + 70ms);
   EXPECT_FALSE(decoder.holds_bytes());

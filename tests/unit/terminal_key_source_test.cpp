@@ -205,30 +205,33 @@ TEST(KeyWaitWithoutTimer, EndsWithAKeyOrASignal) {
   }
 }
 
-// Replies come among the keys and go to their handler, a discard keeps
-// them, and the end waits for one still due (dropping keys) until it
-// comes or its time is up.
-TEST(TerminalKeySource, HandsOnRepliesAndAwaitsOneStillDue) {
+// Answers come among the keys and go to the answers, a discard keeps them,
+// and the end waits for those still owed (dropping keys) until they come
+// or their time is up.
+TEST(TerminalKeySource, HandsOnAnswersAndAwaitsThoseStillOwed) {
   Pipe p;
   TerminalKeySource keys(p.fds[0], {});
-  std::vector<std::string> replies;
-  keys.on_terminal_reply([&](std::string_view reply) { replies.emplace_back(reply); });
+  TerminalAnswers answers(false);  // over a relay: the keys may come first
+  keys.take_answers_into(&answers);
+  answers.asked(KeyDecoder::Clock::now(), 5s);
   p.send("a\033P1$r4 q\033\\b");
   keys.discard_waiting();
-  EXPECT_EQ(replies, std::vector<std::string>{"\033P1$r4 q\033\\"});
+  EXPECT_EQ(answers.cursor_style(), 4);
   EXPECT_EQ(keys.take_key(0ms), std::nullopt);
 
   p.send("x\033[?6");
   {
     Later answered(p, 30ms, [&p] { p.send("2c"); });
-    keys.await_reply([&] { return replies.size() == 2; }, KeyDecoder::Clock::now() + 5s);
+    keys.await_answers();
   }
-  ASSERT_EQ(replies.size(), 2u);
-  EXPECT_EQ(replies[1], "\033[?62c");
+  EXPECT_FALSE(answers.due().has_value()) << "the device attributes came";
   EXPECT_EQ(keys.take_key(0ms), std::nullopt) << "keys read meanwhile are dropped";
 
+  TerminalAnswers silent(false);
+  keys.take_answers_into(&silent);
   auto until = KeyDecoder::Clock::now() + 40ms;
-  keys.await_reply([] { return false; }, until);
+  silent.asked(until - 40ms, 40ms);
+  keys.await_answers();
   EXPECT_GE(KeyDecoder::Clock::now(), until);
 }
 
