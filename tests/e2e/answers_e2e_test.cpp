@@ -108,9 +108,10 @@ TEST(AnswersE2e, NoAnswerIsTypedLeftForTheShellOrEchoedHoweverTheLinkCarriesIt) 
         std::this_thread::sleep_for(c.gap);
       }
       // A style told: the editor's underline shows before the keys come.
-      if (*c.style_given_back != '\0')
+      if (*c.style_given_back != '\0') {
         ASSERT_TRUE(
             run.wait_until([](const TerminalEmulator& s) { return s.cursor().shape == 2; }));
+      }
       run.send(kTyped);
     }
     for (const auto& piece : c.after_keys) {
