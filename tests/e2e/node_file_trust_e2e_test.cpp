@@ -137,6 +137,7 @@ Launch with_node_writes_slowed(const std::string& delay_us) {
 
 TEST(NodeFileTrustE2e, AWriterWithoutALockLosesNoByte) {
   if (!have_strace()) GTEST_SKIP() << "strace cannot trace a child here";
+  if (strace_delays_hang()) GTEST_SKIP() << "strace's delays never end under faketime";
   TempDir scratch;
   configure(scratch);
   scratch.write("NODES/NODE1.RA", "");
@@ -156,6 +157,7 @@ TEST(NodeFileTrustE2e, AWriterWithoutALockLosesNoByte) {
 
 TEST(NodeFileTrustE2e, AFileEmptiedDuringTheWriteGetsNoHole) {
   if (!have_strace()) GTEST_SKIP() << "strace cannot trace a child here";
+  if (strace_delays_hang()) GTEST_SKIP() << "strace's delays never end under faketime";
   TempDir scratch;
   configure(scratch);
   scratch.write("NODES/NODE1.RA", std::string(1000, 'o'));

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "e2e/run_directory.h"
+#include "e2e/strace_probe.h"
 #include "support/node_message_bytes.h"
 
 namespace vorna::e2e {
@@ -98,8 +99,6 @@ std::map<std::string, std::string> files_in(const std::filesystem::path& directo
           testing::read_file(entry.path().string());
   return files;
 }
-
-bool have_strace() { return std::system("strace -V > /dev/null 2>&1") == 0; }
 
 // A directory nobody can use but not change: the run as nobody meets
 // permissions, not a missing way in.
@@ -394,7 +393,7 @@ TEST(SendE2e, AFailedNodeGivesItsStatusAndTheOthersStillGetTheMessage) {
 // Refused by the host: a read-only node file for a user who may not write
 // it, a full disk, a lock another program holds past the wait.
 TEST(SendE2e, HostRefusalsGiveTheirStatusAndPutTheFileBack) {
-  if (!have_strace()) GTEST_SKIP() << "needs strace";
+  if (!have_strace()) GTEST_SKIP() << "strace cannot trace a child here";
   const std::string old = "earlier\r\n\x1A";
   const std::string hello = node_message({"Hello"});
   // The leak checker cannot run under a tracer; the other sanitizers can.
