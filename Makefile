@@ -30,22 +30,28 @@ SSH_LAGS ?= 0,300,800
 # Every C and C++ file of the project, as git knows them.
 FORMAT_FILES = $(shell git ls-files '*.cpp' '*.h' '*.c')
 
-.PHONY: all deps test-deps build run test install install-strip uninstall dist deb bench ssh-check fuzz format format-check tidy ci clean
+.PHONY: all deps build program run test install install-strip uninstall dist deb bench ssh-check fuzz format format-check tidy ci clean
 
 all: build
 
 deps:
 	@tools/ensure-deps $(BUILD_PACKAGES) $(TEST_PACKAGES)
 
+# The program and its tests. The same tree as make run's: switching
+# VORNA_TESTS on again only configures, the program is not built twice.
 build: deps
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) $(CMAKE_ARGS)
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) -DVORNA_TESTS=ON $(CMAKE_ARGS)
 	cmake --build $(BUILD) -j $(JOBS)
 
-run: build
-	@tools/run-demo $(BUILD)/vorna
+# The program alone, with only the packages it needs to build: the first
+# screen comes without waiting for the tests.
+program:
+	@tools/ensure-deps $(BUILD_PACKAGES)
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) -DVORNA_TESTS=OFF $(CMAKE_ARGS)
+	cmake --build $(BUILD) -j $(JOBS) --target vorna
 
-# The node file tests slow down and fail the program's system calls with strace.
-TEST_PACKAGES += strace
+run: program
+	@tools/run-demo $(BUILD)/vorna
 
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
