@@ -19,6 +19,7 @@
 #include <thread>
 #include <vector>
 
+#include "e2e/other_user.h"
 #include "e2e/run_directory.h"
 #include "e2e/vorna_process.h"
 #include "support/node_message_bytes.h"
@@ -84,7 +85,7 @@ TEST(NodeFileTrustE2e, ANodeFileNameThatIsNoPlainFileOfItsOwnIsRefused) {
   };
   for (const auto& row : cases) {
     SCOPED_TRACE(row.label);
-    if (row.needs_root && geteuid() != 0) continue;
+    if (row.needs_root && !can_become_nobody()) continue;
     TempDir scratch;
     configure(scratch);
     const std::string target = scratch.path() / "SECRET";

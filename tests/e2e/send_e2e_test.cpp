@@ -19,6 +19,7 @@
 #include <thread>
 #include <vector>
 
+#include "e2e/other_user.h"
 #include "e2e/run_directory.h"
 #include "e2e/strace_probe.h"
 #include "support/node_message_bytes.h"
@@ -435,7 +436,7 @@ TEST(SendE2e, HostRefusalsGiveTheirStatusAndPutTheFileBack) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.label);
-    if (c.launch.as_nobody && geteuid() != 0) continue;  // only root can become nobody
+    if (c.launch.as_nobody && !can_become_nobody()) continue;
     TempDir dir;
     configure(dir);
     open_to_all(dir);
