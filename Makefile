@@ -113,8 +113,8 @@ DEB_FLAGS = DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --get
 # Debian's build flags alone count, as under dh; stripped), linked
 # dynamically as packaged and statically, each in its own tree; the node
 # files go there too.
-bench: deps
-	@tools/ensure-deps $(BENCH_PACKAGES) $(DEB_PACKAGES)
+bench:
+	@tools/ensure-deps $(BUILD_PACKAGES) $(BENCH_PACKAGES) $(DEB_PACKAGES)
 	@set -e; for link in dynamic:OFF static:ON; do \
 	  tree=$(BENCH_BUILD)/$${link%:*}; \
 	  cmake -S . -B $$tree -DCMAKE_BUILD_TYPE=None -DCMAKE_INSTALL_PREFIX=/usr -DVORNA_TESTS=OFF \
