@@ -156,7 +156,7 @@ format-check:
 # the fuzz build's clang.
 tidy: deps
 	@tools/ensure-deps $(TIDY_PACKAGES)
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) -DCMAKE_EXPORT_COMPILE_COMMANDS=ON $(CMAKE_ARGS)
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) -DVORNA_TESTS=ON -DCMAKE_EXPORT_COMPILE_COMMANDS=ON $(CMAKE_ARGS)
 	run-clang-tidy-16 -clang-tidy-binary clang-tidy-16 -p $(BUILD) -j $(JOBS) -quiet '$(CURDIR)/(src|tests)/'
 
 # What CI runs on a clean clone, here.
