@@ -30,18 +30,27 @@ SSH_LAGS ?= 0,300,800
 # Every C and C++ file of the project, as git knows them.
 FORMAT_FILES = $(shell git ls-files '*.cpp' '*.h' '*.c')
 
-.PHONY: all deps test-deps build run test install install-strip uninstall dist deb bench ssh-check fuzz format format-check tidy ci clean
+.PHONY: all deps build program run test install install-strip uninstall dist deb bench ssh-check fuzz format format-check tidy ci clean
 
 all: build
 
 deps:
 	@tools/ensure-deps $(BUILD_PACKAGES) $(TEST_PACKAGES)
 
+# The program and its tests. The same tree as make run's: switching
+# VORNA_TESTS on again only configures, the program is not built twice.
 build: deps
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) $(CMAKE_ARGS)
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) -DVORNA_TESTS=ON $(CMAKE_ARGS)
 	cmake --build $(BUILD) -j $(JOBS)
 
-run: build
+# The program alone, with only the packages it needs to build: the first
+# screen comes without waiting for the tests.
+program:
+	@tools/ensure-deps $(BUILD_PACKAGES)
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) -DVORNA_TESTS=OFF $(CMAKE_ARGS)
+	cmake --build $(BUILD) -j $(JOBS) --target vorna
+
+run: program
 	@tools/run-demo $(BUILD)/vorna
 
 # The node file tests slow down and fail the program's system calls with strace.
@@ -109,8 +118,8 @@ DEB_FLAGS = DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --get
 # Debian's build flags alone count, as under dh; stripped), linked
 # dynamically as packaged and statically, each in its own tree; the node
 # files go there too.
-bench: deps
-	@tools/ensure-deps $(BENCH_PACKAGES) $(DEB_PACKAGES)
+bench:
+	@tools/ensure-deps $(BUILD_PACKAGES) $(BENCH_PACKAGES) $(DEB_PACKAGES)
 	@set -e; for link in dynamic:OFF static:ON; do \
 	  tree=$(BENCH_BUILD)/$${link%:*}; \
 	  cmake -S . -B $$tree -DCMAKE_BUILD_TYPE=None -DCMAKE_INSTALL_PREFIX=/usr -DVORNA_TESTS=OFF \
@@ -152,7 +161,7 @@ format-check:
 # the fuzz build's clang.
 tidy: deps
 	@tools/ensure-deps $(TIDY_PACKAGES)
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) -DCMAKE_EXPORT_COMPILE_COMMANDS=ON $(CMAKE_ARGS)
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) -DVORNA_TESTS=ON -DCMAKE_EXPORT_COMPILE_COMMANDS=ON $(CMAKE_ARGS)
 	run-clang-tidy-16 -clang-tidy-binary clang-tidy-16 -p $(BUILD) -j $(JOBS) -quiet '$(CURDIR)/(src|tests)/'
 
 # What CI runs on a clean clone, here.

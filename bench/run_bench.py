@@ -4,7 +4,9 @@
 Every program runs in a fresh 80 x 25 pseudo-terminal, started through
 spawn_probe (which reports the moment of exec, the moment of exit and
 ru_maxrss), and the runs are interleaved: one run of every program, then the
-next round. A frame is found by its content, never by its exact bytes: once
+next round, each round starting one program further on, so that no program
+always runs first or always after the same one (a fixed order moved the
+ratios of two identical binaries by 0.1). A frame is found by its content, never by its exact bytes: once
 the output, stripped of escape sequences and blanks, holds the frame's marker
 text, the frame ends with the last byte before SETTLE seconds of silence.
 
@@ -585,14 +587,22 @@ def print_link_tables(programs, runs):
 def run_links(vorna, peers, root, env, runs):
     for i in range(runs):
         for link in LINKS:
-            link_vorna_run(vorna, link, root, env)
-            for peer in peers:
-                link_peer_run(peer, link, root, env)
+            for program in rotated([vorna] + peers, i):
+                if program is vorna:
+                    link_vorna_run(vorna, link, root, env)
+                else:
+                    link_peer_run(program, link, root, env)
         sys.stderr.write("\rslow-link round %d/%d" % (i + 1, runs))
     sys.stderr.write("\n")
 
 
 # ------------------------------------------------------------ the helpers
+
+
+def rotated(items, by):
+    """The items in their order, starting `by` places on."""
+    by %= len(items)
+    return items[by:] + items[:by]
 
 
 def compile_c(root, name, output, flags):
@@ -845,6 +855,19 @@ def print_append(results, runs, name):
 
 
 def filesystem_of(path):
+    """The file system's type as the kernel names it in mountinfo, for the
+    mount that holds `path`; stat -f goes by the magic number, which ext4
+    shares with ext2 and ext3."""
+    device = os.stat(path).st_dev
+    wanted = "%d:%d" % (os.major(device), os.minor(device))
+    try:
+        with open("/proc/self/mountinfo") as f:
+            for line in f:
+                fields = line.split()
+                if fields[2] == wanted and "-" in fields:
+                    return fields[fields.index("-") + 1]
+    except OSError:
+        pass
     done = subprocess.run(["stat", "-f", "-c", "%T", path], capture_output=True, text=True, check=False)
     return done.stdout.strip() or "an unknown file system"
 
@@ -898,7 +921,7 @@ def main():
         holder = LibraryHolder([shutil.which(p.argv[0]) or p.argv[0] for p in programs])
 
         for i in range(args.runs):
-            for program in programs:
+            for program in rotated(programs, i):
                 if program.kind == "vorna":
                     vorna_typical_run(program, root, env)
                     vorna_resize_run(program, root, env)

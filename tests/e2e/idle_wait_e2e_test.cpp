@@ -4,7 +4,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -12,6 +11,7 @@
 
 #include "e2e/pty_harness.h"
 #include "e2e/run_directory.h"
+#include "e2e/strace_probe.h"
 
 namespace vorna::e2e {
 namespace {
@@ -76,8 +76,7 @@ std::size_t finished_calls(const std::filesystem::path& trace) {
 }
 
 TEST(IdleWaitE2e, IdleWaitMakesNoSystemCall) {
-  if (std::system("strace -o /dev/null true >/dev/null 2>&1") != 0)
-    GTEST_SKIP() << "strace cannot trace a child here";
+  if (!have_strace()) GTEST_SKIP() << "strace cannot trace a child here";
   for (Place place : {Place::editor, Place::menu}) {
     SCOPED_TRACE(place == Place::editor ? "editor" : "menu");
     TempDir dir;

@@ -44,6 +44,7 @@ Launch under_strace(std::initializer_list<std::string> injections) {
 // on any machine.
 TEST(NodeFileE2e, SendersAtOnceLoseNoMessage) {
   if (!have_strace()) GTEST_SKIP() << "strace cannot trace a child here";
+  if (strace_delays_hang()) GTEST_SKIP() << "strace's delays never end under faketime";
   constexpr int kSenders = 8;
   constexpr int kMessagesEach = 25;
   TempDir scratch;
@@ -109,6 +110,7 @@ TEST(NodeFileE2e, PersistentWriteErrorsLeaveTheFileAsItWasOrSaySo) {
 // Killed at any moment of a slowed append, the file is old or whole.
 TEST(NodeFileE2e, AKillLeavesTheOldFileOrTheWholeMessage) {
   if (!have_strace()) GTEST_SKIP() << "strace cannot trace a child here";
+  if (strace_delays_hang()) GTEST_SKIP() << "strace's delays never end under faketime";
   const std::string before = "earlier message\r\n";
   const auto lines = full_message("killed?");
   const std::string message = node_message(lines);

@@ -19,6 +19,7 @@
 #include <thread>
 #include <vector>
 
+#include "e2e/other_user.h"
 #include "e2e/run_directory.h"
 #include "e2e/vorna_process.h"
 #include "support/node_message_bytes.h"
@@ -84,7 +85,7 @@ TEST(NodeFileTrustE2e, ANodeFileNameThatIsNoPlainFileOfItsOwnIsRefused) {
   };
   for (const auto& row : cases) {
     SCOPED_TRACE(row.label);
-    if (row.needs_root && geteuid() != 0) continue;
+    if (row.needs_root && !can_become_nobody()) continue;
     TempDir scratch;
     configure(scratch);
     const std::string target = scratch.path() / "SECRET";
@@ -137,6 +138,7 @@ Launch with_node_writes_slowed(const std::string& delay_us) {
 
 TEST(NodeFileTrustE2e, AWriterWithoutALockLosesNoByte) {
   if (!have_strace()) GTEST_SKIP() << "strace cannot trace a child here";
+  if (strace_delays_hang()) GTEST_SKIP() << "strace's delays never end under faketime";
   TempDir scratch;
   configure(scratch);
   scratch.write("NODES/NODE1.RA", "");
@@ -156,6 +158,7 @@ TEST(NodeFileTrustE2e, AWriterWithoutALockLosesNoByte) {
 
 TEST(NodeFileTrustE2e, AFileEmptiedDuringTheWriteGetsNoHole) {
   if (!have_strace()) GTEST_SKIP() << "strace cannot trace a child here";
+  if (strace_delays_hang()) GTEST_SKIP() << "strace's delays never end under faketime";
   TempDir scratch;
   configure(scratch);
   scratch.write("NODES/NODE1.RA", std::string(1000, 'o'));

@@ -19,7 +19,9 @@
 #include <thread>
 #include <vector>
 
+#include "e2e/other_user.h"
 #include "e2e/run_directory.h"
+#include "e2e/strace_probe.h"
 #include "support/node_message_bytes.h"
 
 namespace vorna::e2e {
@@ -98,8 +100,6 @@ std::map<std::string, std::string> files_in(const std::filesystem::path& directo
           testing::read_file(entry.path().string());
   return files;
 }
-
-bool have_strace() { return std::system("strace -V > /dev/null 2>&1") == 0; }
 
 // A directory nobody can use but not change: the run as nobody meets
 // permissions, not a missing way in.
@@ -419,7 +419,7 @@ int fewest_open_files_for_a_send() {
 // program holds past the wait, no descriptor left. The status says whether
 // trying again can help: only for the lock (75).
 TEST(SendE2e, HostRefusalsGiveTheirStatusAndPutTheFileBack) {
-  if (!have_strace()) GTEST_SKIP() << "needs strace";
+  if (!have_strace()) GTEST_SKIP() << "strace cannot trace a child here";
   const std::string old = "earlier\r\n\x1A";
   const std::string hello = node_message({"Hello"});
   // The leak checker cannot run under a tracer; the other sanitizers can.
@@ -493,7 +493,7 @@ TEST(SendE2e, HostRefusalsGiveTheirStatusAndPutTheFileBack) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.label);
-    if (c.launch.as_nobody && geteuid() != 0) continue;  // only root can become nobody
+    if (c.launch.as_nobody && !can_become_nobody()) continue;
     TempDir dir;
     configure(dir);
     if (!c.runs) continue;

@@ -11,13 +11,13 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <cstdlib>
 #include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "e2e/run_directory.h"
+#include "e2e/strace_probe.h"
 
 namespace vorna::e2e {
 
@@ -103,9 +103,6 @@ inline std::optional<int> wait_at_most(pid_t pid, std::chrono::seconds limit) {
   }
   return status;
 }
-
-// A build chroot or container may forbid ptrace although strace is there.
-inline bool have_strace() { return std::system("strace -o /dev/null true > /dev/null 2>&1") == 0; }
 
 inline std::size_t count_of(const std::string& haystack, const std::string& needle) {
   std::size_t count = 0;

@@ -43,7 +43,8 @@ hold_lock 3
 if run 1; then fail "ensure-deps did not give up"; fi
 grep -q "still busy after 1 s (process $holder)" "$work/out" || fail "no reason given: $(cat "$work/out")"
 [ ! -e "$work/apt-calls" ] || fail "apt-get ran while the lock was held"
-wait "$holder"
+kill "$holder"
+{ wait "$holder"; } 2> /dev/null || true
 
 # Nothing holds it: no word of a wait.
 rm -f "$work/apt-calls"
