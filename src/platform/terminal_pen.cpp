@@ -94,15 +94,17 @@ void add_switches_on(PenPieces& out, const TerminalCapabilities& caps, const Pen
 void append_joined_sgr(std::string& out, std::span<const std::string_view> pieces) {
   std::string others;
   std::string params;
-  for (std::string_view piece : pieces) {
-    auto sgr = split_sgr(piece);
+  for (std::size_t i = 0; i < pieces.size(); ++i) {
+    auto sgr = split_sgr(pieces[i]);
     if (!sgr) {
       for (std::string_view p : pieces) out += p;
       return;
     }
     others.append(sgr->before).append(sgr->after);
-    if (!params.empty()) params += ';';
-    params += sgr->params.empty() ? std::string_view("0") : sgr->params;
+    // An empty parameter stays empty: it is the reset (0) by default, as
+    // in the "ESC [ m" most descriptions give for sgr0, a byte shorter.
+    if (i > 0) params += ';';
+    params += sgr->params;
   }
   out += others;
   if (pieces.empty()) return;

@@ -69,7 +69,7 @@ struct Terminal {
   std::size_t most;
 };
 constexpr Terminal kTerminals[] = {
-    {"xterm-256color", 70}, {"st-256color", 70}, {"xterm-mono", 70}, {"vt100", 70},
+    {"xterm-256color", 70}, {"st-256color", 70}, {"xterm-mono", 69}, {"vt100", 69},
     {"tmux-256color", 72},  {"linux", 72},       {"screen", 74},     {"rxvt-unicode-256color", 79},
 };
 
