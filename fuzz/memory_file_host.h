@@ -37,7 +37,8 @@ class MemoryFileHost final : public platform::FileHost {
   Status open_read(const std::string& path, platform::HostHandle& handle) override {
     return open(path, handle);
   }
-  Status open_read_write(const std::string& path, platform::HostHandle& handle) override {
+  Status open_read_write(const std::string& path, platform::WriteMode /*mode*/,
+                         platform::HostHandle& handle) override {
     return open(path, handle);
   }
   Status create(const std::string& path, platform::HostHandle& handle) override {
