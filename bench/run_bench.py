@@ -5,8 +5,7 @@ Every program runs in a fresh 80 x 25 pseudo-terminal, started through
 spawn_probe (which reports the moment of exec, the moment of exit and
 ru_maxrss), and the runs are interleaved: one run of every program, then the
 next round, each round starting one program further on, so that no program
-always runs first or always after the same one (a fixed order moved the
-ratios of two identical binaries by 0.1). A frame is found by its content, never by its exact bytes: once
+always runs first or always after the same one. A frame is found by its content, never by its exact bytes: once
 the output, stripped of escape sequences and blanks, holds the frame's marker
 text, the frame ends with the last byte before SETTLE seconds of silence.
 
