@@ -79,6 +79,13 @@ TEST(EndingsE2e, AbortKeysLeaveTheNodeFileAlone) {
   }
 }
 
+// At the first prompt with half a line typed: a wait in the line editor.
+bool half_a_line_typed(PtyRun& run) {
+  if (!at_first_prompt(run)) return false;
+  run.send("Half a li");
+  return run.wait_for_text(6, "1-> Half a li");
+}
+
 // Every signal that ends the program ends it in order at its next wait: the
 // terminal's modes and display state put back, nothing sent.
 TEST(EndingsE2e, EndingSignalsRestoreTheTerminal) {
@@ -90,13 +97,7 @@ TEST(EndingsE2e, EndingSignalsRestoreTheTerminal) {
                    strsignal(signal_number));
       NodeScene setup;
       PtyRun run({.directory = setup.dir.path()});
-      if (in_menu) {
-        ASSERT_TRUE(reach_menu(run));
-      } else {
-        ASSERT_TRUE(at_first_prompt(run));
-        run.send("Half a li");
-        ASSERT_TRUE(run.wait_for_text(6, "1-> Half a li"));
-      }
+      ASSERT_TRUE(in_menu ? reach_menu(run) : half_a_line_typed(run));
       run.signal(signal_number);
       expect_clean_exit(run);
       EXPECT_TRUE(run.screen().cursor().visible);
@@ -119,13 +120,7 @@ TEST(EndingsE2e, EndingSignalsEndWhileTheTerminalStopsReading) {
                    strsignal(signal_number));
       NodeScene setup;
       PtyRun run({.directory = setup.dir.path()});
-      if (in_menu) {
-        ASSERT_TRUE(reach_menu(run));
-      } else {
-        ASSERT_TRUE(at_first_prompt(run));
-        run.send("Half a li");
-        ASSERT_TRUE(run.wait_for_text(6, "1-> Half a li"));
-      }
+      ASSERT_TRUE(in_menu ? reach_menu(run) : half_a_line_typed(run));
       run.settle();
       for (int i = 0; i < 40; ++i) {  // each a whole frame, far more than the pty holds
         run.resize(i % 2 == 0 ? 30 : 25, i % 2 == 0 ? 100 : 80);

@@ -193,12 +193,7 @@ class ShareMount {
     if (pid != 0) return pid;
     dup2(in, 0);
     dup2(out, 1);
-    std::vector<char*> argv;
-    argv.reserve(words.size() + 1);
-    for (auto& word : words) argv.push_back(word.data());
-    argv.push_back(nullptr);
-    execvp(argv[0], argv.data());
-    _exit(127);
+    exec_words(std::move(words));
   }
 
   std::string mount_point_;

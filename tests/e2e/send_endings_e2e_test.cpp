@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "e2e/run_directory.h"
+#include "e2e/vorna_process.h"
 
 namespace vorna::e2e {
 namespace {
@@ -58,12 +59,7 @@ class SendProcess {
       }
       std::vector<std::string> words{VORNA_BINARY};
       words.insert(words.end(), run.arguments.begin(), run.arguments.end());
-      std::vector<char*> argv;
-      argv.reserve(words.size() + 1);
-      for (auto& word : words) argv.push_back(word.data());
-      argv.push_back(nullptr);
-      execv(argv[0], argv.data());
-      _exit(127);
+      exec_words(std::move(words));
     }
     close(in[0]);
     close(err[1]);

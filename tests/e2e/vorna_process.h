@@ -14,6 +14,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "e2e/run_directory.h"
@@ -48,6 +49,17 @@ struct Launch {
   std::optional<mode_t> umask = {};
 };
 
+// In a child after fork: runs the program `words` names (looked up on
+// PATH), or ends the child with 127 as a shell would.
+[[noreturn]] inline void exec_words(std::vector<std::string> words) {
+  std::vector<char*> argv;
+  argv.reserve(words.size() + 1);
+  for (auto& word : words) argv.push_back(word.data());
+  argv.push_back(nullptr);
+  execvp(argv[0], argv.data());
+  _exit(127);
+}
+
 // Starts vorna in `directory` with `keys` on standard input and its output
 // in "out" and "err" there; gives its pid (under a wrapper given with -D,
 // still the pid of vorna itself).
@@ -74,12 +86,7 @@ inline pid_t start_vorna(const TempDir& scratch, const std::string& keys, const 
   std::vector<std::string> words = launch.wrapper;
   words.emplace_back(VORNA_BINARY);
   words.insert(words.end(), launch.arguments.begin(), launch.arguments.end());
-  std::vector<char*> argv;
-  argv.reserve(words.size() + 1);
-  for (auto& word : words) argv.push_back(word.data());
-  argv.push_back(nullptr);
-  execvp(argv[0], argv.data());
-  _exit(127);
+  exec_words(std::move(words));
 }
 
 inline int wait_for(pid_t pid) {
