@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <span>
+#include <tuple>
 
 #include "platform/cp437.h"
 
@@ -110,7 +111,7 @@ FrameWriter::ChangedRows FrameWriter::changed_rows(const CellGrid& view) const {
 // cursor's placement after them included, and the cheapest is drawn; on a
 // tie the order above.
 void FrameWriter::choose_row_order(const CellGrid& view, const CursorView& cursor,
-                                   std::span<int> rows) const {
+                                   std::span<int> rows) {
   constexpr std::size_t kFewRows = 4;
   if (rows.size() > kFewRows) return;
   auto in_pen = std::find_if(rows.begin(), rows.end(),
@@ -131,19 +132,35 @@ void FrameWriter::choose_row_order(const CellGrid& view, const CursorView& curso
   } while (std::next_permutation(trial.begin(), trial.end()));
 }
 
-// What the rest of a frame drawn in this order costs on the line.
+// What the rest of a frame drawn in this order costs on the line. It is
+// drawn here and then undone, not drawn on a copy of the writer: a copy
+// holds the whole shown screen, and a move tries up to six orders.
 std::size_t FrameWriter::frame_cost(const CellGrid& view, std::span<const int> rows,
-                                    const CursorView& cursor) const {
-  FrameWriter trial(*this);
+                                    const CursorView& cursor) {
+  const auto terminal = std::tuple(at_row_, at_column_, wrap_row_, pen_, in_line_drawing_, look_,
+                                   last_cursor_, style_changed_);
+  std::array<Look, kScreenColumns * kMostOrdersTried> cells;
+  auto row_cells = [&](int row) { return shown_.begin() + cell_index(row, 1); };
+  for (std::size_t i = 0; i < rows.size(); ++i)
+    std::copy_n(row_cells(rows[i]), kScreenColumns, cells.begin() + i * kScreenColumns);
   std::string out;
-  trial.finish_frame(out, view, rows, cursor);
+  draw_frame_rows(out, view, rows, cursor);
+  for (std::size_t i = 0; i < rows.size(); ++i)
+    std::copy_n(cells.begin() + i * kScreenColumns, kScreenColumns, row_cells(rows[i]));
+  std::tie(at_row_, at_column_, wrap_row_, pen_, in_line_drawing_, look_, last_cursor_,
+           style_changed_) = terminal;
   return line_cost(out, newline_);
 }
 
 void FrameWriter::finish_frame(std::string& out, const CellGrid& view, std::span<const int> rows,
                                const CursorView& cursor) {
-  for (int row : rows) draw_row(out, view, row);
+  draw_frame_rows(out, view, rows, cursor);
   drawn_ = view;
+}
+
+void FrameWriter::draw_frame_rows(std::string& out, const CellGrid& view, std::span<const int> rows,
+                                  const CursorView& cursor) {
+  for (int row : rows) draw_row(out, view, row);
   // Between frames the terminal is always in its normal character set.
   leave_line_drawing(out);
   place_cursor(out, cursor, rows.size() > kMostOrdersTried);

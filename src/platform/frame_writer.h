@@ -77,11 +77,12 @@ class FrameWriter {
     std::size_t count = 0;
   };
   ChangedRows changed_rows(const CellGrid& view) const;
-  void choose_row_order(const CellGrid& view, const CursorView& cursor, std::span<int> rows) const;
-  std::size_t frame_cost(const CellGrid& view, std::span<const int> rows,
-                         const CursorView& cursor) const;
+  void choose_row_order(const CellGrid& view, const CursorView& cursor, std::span<int> rows);
+  std::size_t frame_cost(const CellGrid& view, std::span<const int> rows, const CursorView& cursor);
   void finish_frame(std::string& out, const CellGrid& view, std::span<const int> rows,
                     const CursorView& cursor);
+  void draw_frame_rows(std::string& out, const CellGrid& view, std::span<const int> rows,
+                       const CursorView& cursor);
   void draw_row(std::string& out, const CellGrid& view, int row);
   void set_free_blank_pen(std::string& out, const CellGrid& view, int row, int column,
                           const Pen& blank);
