@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <limits>
 #include <span>
 #include <tuple>
 
@@ -89,8 +90,9 @@ std::string FrameWriter::frame(const CellGrid& view, const CursorView& cursor) {
   if (!shown_valid_) begin_full_redraw(out, view);
   ChangedRows changed = changed_rows(view);
   auto rows = std::span(changed.rows).first(changed.count);
-  choose_row_order(view, cursor, rows);
+  save_row_ = choose_row_order(view, cursor, rows);
   finish_frame(out, view, rows, cursor);
+  save_row_ = 0;
   return out;
 }
 
@@ -109,46 +111,61 @@ FrameWriter::ChangedRows FrameWriter::changed_rows(const CellGrid& view) const {
 // redraw keeps its order, where each next row costs one new line. Where
 // two or three rows change (a light-bar move), every order is tried, the
 // cursor's placement after them included, and the cheapest is drawn; on a
-// tie the order above.
-void FrameWriter::choose_row_order(const CellGrid& view, const CursorView& cursor,
-                                   std::span<int> rows) {
+// tie the order above. Where the terminal saves its cursor, each order is
+// also tried saving it on the row the cursor will rest on (preferred on a
+// tie): the way back there, in this frame or the next, is then two bytes.
+// Answers the row to save the cursor on, or 0.
+int FrameWriter::choose_row_order(const CellGrid& view, const CursorView& cursor,
+                                  std::span<int> rows) {
   constexpr std::size_t kFewRows = 4;
-  if (rows.size() > kFewRows) return;
+  if (rows.size() > kFewRows) return 0;
   auto in_pen = std::find_if(rows.begin(), rows.end(),
                              [&](int row) { return starts_in_current_pen(view, row); });
   std::rotate(rows.begin(), in_pen, in_pen == rows.end() ? in_pen : in_pen + 1);
-  if (rows.size() < 2 || rows.size() > kMostOrdersTried) return;
+  if (rows.size() < 2 || rows.size() > kMostOrdersTried) return 0;
+  int rest_row = caps_.sc.empty() || caps_.rc.empty() ? 0 : cursor_cells(cursor).row;
   std::array<int, kMostOrdersTried> order{};
   auto trial = std::span(order).first(rows.size());
   std::copy(rows.begin(), rows.end(), trial.begin());
-  std::sort(trial.begin(), trial.end());
-  std::size_t best = frame_cost(view, rows, cursor);
-  do {
-    std::size_t cost = frame_cost(view, trial, cursor);
-    if (cost < best) {
-      best = cost;
-      std::copy(trial.begin(), trial.end(), rows.begin());
+  std::size_t best = std::numeric_limits<std::size_t>::max();
+  int best_save = 0;
+  auto consider = [&](bool keep_order) {
+    for (int save_row : {rest_row, 0}) {
+      std::size_t cost = frame_cost(view, trial, cursor, save_row);
+      if (cost < best) {
+        best = cost;
+        best_save = save_row;
+        if (keep_order) std::copy(trial.begin(), trial.end(), rows.begin());
+      }
+      if (rest_row == 0) break;
     }
+  };
+  consider(false);
+  std::sort(trial.begin(), trial.end());
+  do {
+    consider(true);
   } while (std::next_permutation(trial.begin(), trial.end()));
+  return best_save;
 }
 
 // What the rest of a frame drawn in this order costs on the line. It is
 // drawn here and then undone, not drawn on a copy of the writer: a copy
-// holds the whole shown screen, and a move tries up to six orders.
+// holds the whole shown screen, and a move tries up to twelve ways.
 std::size_t FrameWriter::frame_cost(const CellGrid& view, std::span<const int> rows,
-                                    const CursorView& cursor) {
+                                    const CursorView& cursor, int save_row) {
   const auto terminal = std::tuple(at_row_, at_column_, wrap_row_, pen_, in_line_drawing_, look_,
-                                   last_cursor_, style_changed_);
+                                   last_cursor_, style_changed_, saved_, save_row_);
   std::array<Look, kScreenColumns * kMostOrdersTried> cells;
   auto row_cells = [&](int row) { return shown_.begin() + cell_index(row, 1); };
   for (std::size_t i = 0; i < rows.size(); ++i)
     std::copy_n(row_cells(rows[i]), kScreenColumns, cells.begin() + i * kScreenColumns);
+  save_row_ = save_row;
   std::string out;
   draw_frame_rows(out, view, rows, cursor);
   for (std::size_t i = 0; i < rows.size(); ++i)
     std::copy_n(cells.begin() + i * kScreenColumns, kScreenColumns, row_cells(rows[i]));
   std::tie(at_row_, at_column_, wrap_row_, pen_, in_line_drawing_, look_, last_cursor_,
-           style_changed_) = terminal;
+           style_changed_, saved_, save_row_) = terminal;
   return line_cost(out, newline_);
 }
 
@@ -163,7 +180,7 @@ void FrameWriter::draw_frame_rows(std::string& out, const CellGrid& view, std::s
   for (int row : rows) draw_row(out, view, row);
   // Between frames the terminal is always in its normal character set.
   leave_line_drawing(out);
-  place_cursor(out, cursor, rows.size() > kMostOrdersTried);
+  place_cursor(out, view, cursor, rows.size() > kMostOrdersTried);
 }
 
 std::string FrameWriter::back_to_cursor() {
@@ -215,6 +232,7 @@ void FrameWriter::begin_full_redraw(std::string& out, const CellGrid& view) {
   // clear also homes the cursor, but a move costs little and trusts less.
   at_row_ = at_column_ = 0;
   wrap_row_ = 0;
+  saved_.reset();  // a resize may have moved it; after a stop the shell may have saved its own
   shown_valid_ = true;
 }
 
@@ -271,6 +289,9 @@ void FrameWriter::draw_row(std::string& out, const CellGrid& view, int row) {
       column = next;
       continue;
     }
+    // The move goes before the pen: a way back to a saved cursor needs the
+    // pen it was saved with.
+    move_to(out, row, column, true);
     if (want.glyph == 0x20 && !shows_blank(want.pen))
       set_free_blank_pen(out, view, row, column, want.pen);
     draw_cell(out, row, column, cell_at(view, row, column).glyph, want);
@@ -304,6 +325,7 @@ int FrameWriter::erase_blanks(std::string& out, const CellGrid& view, int row, i
   int through = to_edge ? run.end : run.last_changed;
   move_to(out, row, column, true);
   set_blank_pen(out, blank.pen);
+  save_cursor_at(out, row, column);
   out += erase;
   for (int c = column; c <= through; ++c) shown_at(row, c) = blank;
   return through + 1;
@@ -356,11 +378,30 @@ void FrameWriter::draw_cell(std::string& out, int row, int column, std::uint8_t 
     set_blank_pen(out, look.pen);
   else
     set_pen(out, look.pen);
+  save_cursor_at(out, row, column);
   if (corner) out += caps_.rmam;
   put_glyph(out, glyph);
   if (corner) out += caps_.smam;
   shown_at(row, column) = look;
   note_cursor_after(row, column);
+}
+
+// The first cell the frame draws on the row it saves the cursor on, with
+// the cell's pen set: the pen a way back there must still have.
+void FrameWriter::save_cursor_at(std::string& out, int row, int column) {
+  if (row != save_row_) return;
+  save_row_ = 0;
+  if (!pen_) return;
+  out += caps_.sc;
+  saved_ = SavedCursor{row, column, *pen_, in_line_drawing_};
+}
+
+// Back to the saved cursor, where it is at (row, column) and the pen and
+// character set are as they were when it was saved.
+std::string FrameWriter::restore_move(int row, int column) const {
+  bool same = saved_ && saved_->row == row && saved_->column == column && pen_ &&
+              *pen_ == saved_->pen && in_line_drawing_ == saved_->in_line_drawing;
+  return same ? caps_.rc : std::string();
 }
 
 // At the right margin the terminal's cursor is in a state of its own:
@@ -392,6 +433,7 @@ std::string FrameWriter::shortest_move(int row, int column, bool fill_gaps) cons
   if (fill_gaps && row == at_row_ && column > at_column_) move.consider(gap_cells(row, column));
   // Nothing else is as short as a new line: the others need not be worked out.
   if (move.size() > 0 && move.size() <= 2) return move.take();
+  move.consider(restore_move(row, column));
   if (at_row_ > 0 && at_column_ > 0) move.consider(relative_move(row, column));
   if (row == at_row_) move.consider(caps_.column_address(column), true);
   move.consider(caps_.cursor_address(row, column), true);
@@ -479,16 +521,33 @@ std::string FrameWriter::gap_cells(int row, int column) const {
 
 // A cursor that shows stands on its cell. A hidden one (or one the
 // terminal cannot hide) stands where the next key acts, for screen readers
-// and braille displays, which follow it: on the key's cells where the
-// program names them, else on the cursor's cell. The end puts it back on
-// the cursor's cell (back_to_cursor). After a frame of more rows than a
-// light-bar move (the box) it takes the first of the cells: a few bytes
-// more are nothing there, and the first move then starts where it draws.
-void FrameWriter::place_cursor(std::string& out, const CursorView& cursor, bool many_rows) {
+// and braille displays, which follow it: on the first of the key's cells
+// where the program names them, else on the cursor's cell. The end puts it
+// back on the cursor's cell (back_to_cursor).
+void FrameWriter::place_cursor(std::string& out, const CellGrid& view, const CursorView& cursor,
+                               bool many_rows) {
   last_cursor_ = cursor;
   KeyCells cells = cursor_cells(cursor);
-  move_to(out, cells.row, many_rows ? cells.first_column : cell_to_stand_on(cells));
+  move_to(out, cells.row, cells.first_column);
   if (look_ != cursor.look) set_look(out, cursor.look);
+  if (many_rows && cursor.look == CursorLook::hidden && cursor.key_cells)
+    ready_for_moves(out, view, cells);
+}
+
+// After a frame of more rows than a light-bar move (the box), the terminal
+// is left as a move leaves it: in the pen of the key's text, its first cell
+// saved. The first move then costs no more than the others; a few bytes
+// more are nothing in the box.
+void FrameWriter::ready_for_moves(std::string& out, const CellGrid& view, const KeyCells& cells) {
+  if (caps_.sc.empty() || caps_.rc.empty()) return;
+  for (int column = cells.first_column; column <= cells.last_column; ++column) {
+    Look look = look_at(view, cells.row, column);
+    if (look.glyph == 0x20) continue;
+    set_pen(out, look.pen);
+    break;
+  }
+  save_row_ = cells.row;
+  save_cursor_at(out, cells.row, cells.first_column);
 }
 
 KeyCells FrameWriter::cursor_cells(const CursorView& cursor) const {
@@ -503,32 +562,12 @@ KeyCells FrameWriter::cursor_cells(const CursorView& cursor) const {
   return {row, column, column};
 }
 
-// After a light-bar move: the first of the cells, where reading starts,
-// when the drawing ended on their row; coming from another row, the one
-// cheapest to reach (the first on a tie), often straight above or below.
-// Over a run of moves this keeps the dearest move cheapest: a move that
-// draws the entry last steps back to its start, so the next one, which
-// begins by drawing that entry again or moves straight to another row,
-// starts there.
-int FrameWriter::cell_to_stand_on(const KeyCells& cells) const {
-  if (cells.row == at_row_) return cells.first_column;
-  int best = cells.first_column;
-  std::size_t cheapest = line_cost(shortest_move(cells.row, best, false), newline_);
-  for (int column = best + 1; column <= cells.last_column; ++column) {
-    std::size_t cost = line_cost(shortest_move(cells.row, column, false), newline_);
-    if (cost < cheapest) {
-      cheapest = cost;
-      best = column;
-    }
-  }
-  return best;
-}
-
 // Once the program set a cursor style, every ending, a crash too, puts the
 // user's back, even after the usual look did, since cnorm may carry a blink
 // switch (xterm's ?12l) that only the style after it undoes.
 void FrameWriter::set_look(std::string& out, CursorLook look) {
   look_ = look;
+  saved_.reset();  // some terminals save the cursor's look with its place
   switch (look) {
     case CursorLook::hidden:
       out += caps_.civis;

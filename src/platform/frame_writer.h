@@ -77,8 +77,9 @@ class FrameWriter {
     std::size_t count = 0;
   };
   ChangedRows changed_rows(const CellGrid& view) const;
-  void choose_row_order(const CellGrid& view, const CursorView& cursor, std::span<int> rows);
-  std::size_t frame_cost(const CellGrid& view, std::span<const int> rows, const CursorView& cursor);
+  int choose_row_order(const CellGrid& view, const CursorView& cursor, std::span<int> rows);
+  std::size_t frame_cost(const CellGrid& view, std::span<const int> rows, const CursorView& cursor,
+                         int save_row);
   void finish_frame(std::string& out, const CellGrid& view, std::span<const int> rows,
                     const CursorView& cursor);
   void draw_frame_rows(std::string& out, const CellGrid& view, std::span<const int> rows,
@@ -94,6 +95,8 @@ class FrameWriter {
   bool erasable(const Look& blank) const;
   BlankRun blank_run(const CellGrid& view, int row, int column, const Look& blank) const;
   void draw_cell(std::string& out, int row, int column, std::uint8_t glyph, const Look& look);
+  void save_cursor_at(std::string& out, int row, int column);
+  std::string restore_move(int row, int column) const;
   void note_cursor_after(int row, int column);
   void move_to(std::string& out, int row, int column, bool fill_gaps = false);
   std::string shortest_move(int row, int column, bool fill_gaps) const;
@@ -106,9 +109,10 @@ class FrameWriter {
   // Frames of up to this many changed rows (a light-bar move) are drawn in
   // the cheapest order of their rows.
   static constexpr std::size_t kMostOrdersTried = 3;
-  void place_cursor(std::string& out, const CursorView& cursor, bool many_rows);
+  void place_cursor(std::string& out, const CellGrid& view, const CursorView& cursor,
+                    bool many_rows);
+  void ready_for_moves(std::string& out, const CellGrid& view, const KeyCells& cells);
   KeyCells cursor_cells(const CursorView& cursor) const;
-  int cell_to_stand_on(const KeyCells& cells) const;
   void set_look(std::string& out, CursorLook look);
   void set_style(std::string& out, const std::string& style);
   void set_pen(std::string& out, Pen want);
@@ -136,6 +140,18 @@ class FrameWriter {
   int wrap_row_ = 0;        // the row whose last column was just written, where the wrap is held
   std::optional<Pen> pen_;  // nothing: not known
   bool in_line_drawing_ = false;
+  // Where the terminal saved its cursor, with the pen and character set of
+  // then. A restore goes there only while they are the same, so it does not
+  // matter whether the terminal restores them too; some restore the
+  // cursor's look as well, so a change of look forgets the place.
+  struct SavedCursor {
+    int row;
+    int column;
+    Pen pen;
+    bool in_line_drawing;
+  };
+  std::optional<SavedCursor> saved_;
+  int save_row_ = 0;  // this frame saves the cursor at its first cell drawn on this row; 0: none
   std::optional<CursorLook> look_;
   std::optional<CursorView> last_cursor_;
   bool style_changed_ = false;  // a cursor style was sent since the start

@@ -23,6 +23,7 @@ constexpr TextCapability kTexts[] = {
     {"smacs", &Caps::smacs}, {"rmacs", &Caps::rmacs},   {"smam", &Caps::smam},
     {"rmam", &Caps::rmam},   {"cuu1", &Caps::cuu1},     {"cud1", &Caps::cud1},
     {"cuf1", &Caps::cuf1},   {"cub1", &Caps::cub1},     {"ri", &Caps::ri},
+    {"sc", &Caps::sc},       {"rc", &Caps::rc},
 };
 
 struct FlagCapability {

@@ -27,6 +27,9 @@ struct TerminalCapabilities {
   // One row or column on (cud1 is often a line feed); ri, reverse index, is
   // one row up anywhere but on the top row.
   std::string cuu1, cud1, cuf1, cub1, ri;
+  // Save and restore the cursor's place. Many terminals keep the pen and
+  // character set with it, some do not: restore only where they are as saved.
+  std::string sc, rc;
   std::string underline_cursor, block_cursor;  // Ss 4 and 2
   // xterm's "meta sends escape": Alt keys as ESC + key. The end switches
   // it off, then restores the user's own setting where the terminal saved it.

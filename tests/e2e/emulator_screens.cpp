@@ -56,4 +56,17 @@ testing::AssertionResult shows_exactly(const TerminalEmulator& screen, const Cel
   return testing::AssertionSuccess();
 }
 
+testing::AssertionResult shows_alike(const TerminalEmulator& screen, const TerminalEmulator& other) {
+  for (int row = 1; row <= screen.rows(); ++row)
+    for (int column = 1; column <= screen.columns(); ++column) {
+      auto a = screen.cell(row, column);
+      auto b = other.cell(row, column);
+      bool blank = a.glyph == U' ' && !a.reverse;  // shows only its background
+      bool same = a.glyph == b.glyph && a.bg == b.bg && a.reverse == b.reverse &&
+                  (blank || (a.fg == b.fg && a.bold == b.bold && a.blink == b.blink));
+      if (!same) return testing::AssertionFailure() << row << "," << column << " differs";
+    }
+  return testing::AssertionSuccess();
+}
+
 }  // namespace vorna::e2e

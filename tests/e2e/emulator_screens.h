@@ -28,4 +28,8 @@ char32_t shown_glyph(std::uint8_t byte);
 testing::AssertionResult shows_exactly(const TerminalEmulator& screen,
                                        const platform::CellGrid& cells, bool sixteen = true);
 
+// Two emulators show the same: each cell's glyph, background and reverse
+// video, and a glyph's colour, bold and blink.
+testing::AssertionResult shows_alike(const TerminalEmulator& screen, const TerminalEmulator& other);
+
 }  // namespace vorna::e2e

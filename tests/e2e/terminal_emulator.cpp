@@ -79,6 +79,22 @@ TerminalEmulator::TerminalEmulator(int rows, int columns)
 TerminalEmulator::~TerminalEmulator() { vterm_free(vterm_); }
 
 void TerminalEmulator::feed(std::string_view bytes) {
+  std::size_t at = 0;
+  for (auto esc = bytes.find('\033'); place_only_ && esc != std::string_view::npos;
+       esc = bytes.find('\033', esc + 1)) {
+    char what = esc + 1 < bytes.size() ? bytes[esc + 1] : '\0';
+    if (what != '7' && what != '8') continue;
+    write(bytes.substr(at, esc - at));
+    if (what == '7')
+      saved_ = cursor();
+    else
+      write("\033[" + std::to_string(saved_.row) + ";" + std::to_string(saved_.column) + "H");
+    at = esc + 2;
+  }
+  write(bytes.substr(at));
+}
+
+void TerminalEmulator::write(std::string_view bytes) {
   vterm_input_write(vterm_, bytes.data(), bytes.size());
   vterm_screen_flush_damage(screen_);
 }

@@ -40,6 +40,9 @@ class TerminalEmulator {
   TerminalEmulator& operator=(const TerminalEmulator&) = delete;
 
   void feed(std::string_view bytes);
+  // From now on a cursor restore (ESC 8) brings back only the place that
+  // ESC 7 saved, not the pen with it, as on some terminals.
+  void restore_place_only() { place_only_ = true; }
   void resize(int rows, int columns);
   // The colour the terminal's own background has (a light theme, say).
   void set_default_background(int red, int green, int blue);
@@ -70,6 +73,10 @@ class TerminalEmulator {
   bool cursor_blinks_ = true;
   int bells_ = 0;
   std::string answers_out_;
+  bool place_only_ = false;
+  ScreenCursor saved_;  // where ESC 7 saved the cursor, with place_only_
+
+  void write(std::string_view bytes);
 };
 
 // PC colour number of an ANSI colour index 0-15; -1 for anything else.

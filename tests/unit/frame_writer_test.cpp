@@ -20,15 +20,18 @@ using e2e::shows_exactly;
 using e2e::TerminalEmulator;
 
 // A writer for `term` (a terminfo name, or one the database lacks) drawing
-// into an emulator of the same size.
+// into an emulator of the same size; `place_only`: one whose cursor restore
+// brings back the place and not the pen.
 class WriterOnEmulator {
  public:
-  explicit WriterOnEmulator(const char* term, TerminalSize size = {}, const char* codeset = "UTF-8")
+  explicit WriterOnEmulator(const char* term, TerminalSize size = {}, const char* codeset = "UTF-8",
+                            bool place_only = false)
       : caps_(read_capabilities(describe(term))),
         charset_(terminal_charset(codeset, caps_.description)),
         writer_(caps_, charset_, "\r\n"),
         screen_(size.rows, size.columns) {
     writer_.resize(size);
+    if (place_only) screen_.restore_place_only();
   }
 
   // Draws the frame; answers its bytes.
@@ -102,18 +105,22 @@ struct TerminalCase {
 };
 
 // With and without bce, 16 and 8 colours, the built-in description, and a
-// terminal larger than the screen.
+// terminal larger than the screen; each also as a terminal whose cursor
+// restore keeps the pen it has.
 TEST(FrameWriter, EveryFrameShowsExactlyTheView) {
   for (auto [term, size, sixteen] :
        {TerminalCase{"xterm-256color", {}, true}, TerminalCase{"tmux-256color", {}, true},
         TerminalCase{"xterm", {}, false}, TerminalCase{"no-such-terminal", {}, true},
         TerminalCase{"xterm-256color", {30, 100}, true},
         TerminalCase{"tmux-256color", {30, 100}, true}}) {
-    SCOPED_TRACE(std::string(term) + " " + std::to_string(size.rows));
-    WriterOnEmulator terminal(term, size);
-    terminal.draw(program_like_frame(), {7, 29, CursorLook::hidden});
-    ASSERT_TRUE(shows_exactly(terminal.screen(), program_like_frame(), sixteen));
-    draw_random_frames(terminal, sixteen, 7);
+    for (bool place_only : {false, true}) {
+      SCOPED_TRACE(std::string(term) + " " + std::to_string(size.rows) +
+                   (place_only ? ", restoring the place only" : ""));
+      WriterOnEmulator terminal(term, size, "UTF-8", place_only);
+      terminal.draw(program_like_frame(), {7, 29, CursorLook::hidden});
+      ASSERT_TRUE(shows_exactly(terminal.screen(), program_like_frame(), sixteen));
+      draw_random_frames(terminal, sixteen, 7);
+    }
   }
 }
 
@@ -220,8 +227,7 @@ TEST(FrameWriter, PutsAHiddenCursorOnTheKeysCellsAndGivesBackItsOwn) {
     fill(view, 8, 29, "    Send to Node 2     ", 0x1F);
     terminal.draw(view, {9, 1, CursorLook::hidden, KeyCells{8, 29, 51}});
     EXPECT_EQ(terminal.screen().cursor().row, 8);
-    EXPECT_GE(terminal.screen().cursor().column, 29);
-    EXPECT_LE(terminal.screen().cursor().column, 51);
+    EXPECT_EQ(terminal.screen().cursor().column, 29);
 
     terminal.back_to_cursor();
     EXPECT_EQ(terminal.screen().cursor().row, 9);
@@ -234,6 +240,26 @@ TEST(FrameWriter, PutsAHiddenCursorOnTheKeysCellsAndGivesBackItsOwn) {
     terminal.draw(view, {5, 10, CursorLook::underline, entry});
     EXPECT_EQ(terminal.screen().cursor().row, 5);
     EXPECT_EQ(terminal.screen().cursor().column, 10);
+  }
+}
+
+// A cursor saved in one pen is gone back to only in that pen, so it does
+// not matter whether the terminal's restore brings the pen back too: here
+// a restore would be the shortest way, and the pen after it differs from
+// the saved one where the next switch leaves it alone (the background).
+TEST(FrameWriter, GoesBackToASavedCursorOnlyInThePenItWasSavedIn) {
+  for (bool place_only : {false, true}) {
+    SCOPED_TRACE(place_only ? "restoring the place only" : "restoring the pen too");
+    WriterOnEmulator terminal("xterm-256color", {}, "UTF-8", place_only);
+    auto view = program_like_frame();
+    fill(view, 7, 29, "    Send to Node 1     ", 0x4F);
+    auto first = terminal.draw(view, {1, 1, CursorLook::hidden, KeyCells{7, 29, 51}});
+    EXPECT_TRUE(first.ends_with("\0337")) << "saved on the key's first cell";
+    fill(view, 20, 40, "Y", 0x1E);
+    terminal.draw(view, {1, 1, CursorLook::hidden, KeyCells{20, 40, 40}});
+    fill(view, 7, 29, "X", 0x17);
+    terminal.draw(view, {1, 1, CursorLook::hidden, KeyCells{7, 29, 51}});
+    EXPECT_TRUE(shows_exactly(terminal.screen(), view));
   }
 }
 

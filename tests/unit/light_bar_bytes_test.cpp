@@ -11,6 +11,7 @@
 #include "console/console.h"
 #include "console/program_end.h"
 #include "console/text_screen.h"
+#include "e2e/emulator_screens.h"
 #include "e2e/terminal_emulator.h"
 #include "menu/light_bar.h"
 #include "menu/menu_box.h"
@@ -29,32 +30,54 @@ class EmulatedDisplay final : public platform::Display {
       : caps_(platform::read_capabilities(*platform::Terminfo::describe(term, -1))),
         charset_(platform::terminal_charset("UTF-8", caps_.description)),
         writer_(caps_, charset_, "\n"),
-        screen_(25, 80) {
+        screen_(25, 80),
+        place_only_(25, 80) {
     writer_.resize({25, 80});
+    place_only_.restore_place_only();
   }
 
   platform::DisplayStart start() override { return {}; }
   void present(const platform::CellGrid& cells, const platform::CursorView& cursor) override {
-    std::string sent;
-    for (char ch : writer_.frame(cells, cursor)) {
-      if (ch == '\n') sent += '\r';  // ONLCR
-      sent += ch;
-    }
+    std::string sent = on_the_line(writer_.frame(cells, cursor));
     screen_.feed(sent);
+    place_only_.feed(sent);
     frames.push_back(sent.size());
     cursors.push_back(screen_.cursor());
+    shown_right.push_back(shows_as_drawn_whole(cells));
   }
   void bell() override {}
 
   const e2e::TerminalEmulator& screen() const { return screen_; }
   std::vector<std::size_t> frames;
   std::vector<e2e::ScreenCursor> cursors;  // the terminal's, after each frame
+  // After each frame: the terminal shows what one whole drawing of the view
+  // shows, also where its cursor restore keeps the pen it has.
+  std::vector<::testing::AssertionResult> shown_right;
 
  private:
+  static std::string on_the_line(const std::string& bytes) {
+    std::string sent;
+    for (char ch : bytes) {
+      if (ch == '\n') sent += '\r';  // ONLCR
+      sent += ch;
+    }
+    return sent;
+  }
+
+  ::testing::AssertionResult shows_as_drawn_whole(const platform::CellGrid& cells) {
+    platform::FrameWriter whole(caps_, charset_, "\n");
+    whole.resize({25, 80});
+    e2e::TerminalEmulator reference(25, 80);
+    reference.feed(on_the_line(whole.frame(cells, {})));
+    if (auto same = e2e::shows_alike(screen_, reference); !same) return same;
+    return e2e::shows_alike(place_only_, reference) << " (restoring the place only)";
+  }
+
   platform::TerminalCapabilities caps_;
   platform::Charset charset_;
   platform::FrameWriter writer_;
   e2e::TerminalEmulator screen_;
+  e2e::TerminalEmulator place_only_;
 };
 
 constexpr PcKey kUp{0, 0x48}, kDown{0, 0x50}, kHome{0, 0x47}, kEnd{0, 0x4F};
@@ -69,8 +92,8 @@ struct Terminal {
   std::size_t most;
 };
 constexpr Terminal kTerminals[] = {
-    {"xterm-256color", 70}, {"st-256color", 70}, {"xterm-mono", 69}, {"vt100", 69},
-    {"tmux-256color", 72},  {"linux", 72},       {"screen", 74},     {"rxvt-unicode-256color", 79},
+    {"xterm-256color", 66}, {"st-256color", 66}, {"xterm-mono", 65}, {"vt100", 65},
+    {"tmux-256color", 68},  {"linux", 67},       {"screen", 69},     {"rxvt-unicode-256color", 74},
 };
 
 // The bar on `entry` of the four from `first_row`, in the box's colours
@@ -125,6 +148,7 @@ TEST(LightBarBytes, EveryMoveStaysWithinItsTerminalsFigureAndLeavesTheCursorOnTh
         if (i > 0) {
           EXPECT_LE(display.frames[i], most) << "move " << i;
         }
+        EXPECT_TRUE(display.shown_right[i]) << "frame " << i;
         int entry = i == 0 ? 0 : moves[i - 1].second;
         const auto& cursor = display.cursors[i];
         EXPECT_EQ(cursor.row, lines + 5 + entry) << "frame " << i;
