@@ -56,7 +56,8 @@ testing::AssertionResult shows_exactly(const TerminalEmulator& screen, const Cel
   return testing::AssertionSuccess();
 }
 
-testing::AssertionResult shows_alike(const TerminalEmulator& screen, const TerminalEmulator& other) {
+testing::AssertionResult shows_alike(const TerminalEmulator& screen,
+                                     const TerminalEmulator& other) {
   for (int row = 1; row <= screen.rows(); ++row)
     for (int column = 1; column <= screen.columns(); ++column) {
       auto a = screen.cell(row, column);
