@@ -535,19 +535,17 @@ void FrameWriter::place_cursor(std::string& out, const CellGrid& view, const Cur
 }
 
 // After a frame of more rows than a light-bar move (the box), the terminal
-// is left as a move leaves it: in the pen of the key's text, its first cell
-// saved. The first move then costs no more than the others; a few bytes
-// more are nothing in the box.
+// is left in the pen of the row around the key's cells (the box's frame),
+// the look the highlighted entry takes once the bar leaves it: the first
+// move then starts in the pen it draws in first, as every later one does.
+// A few bytes more are nothing in the box.
 void FrameWriter::ready_for_moves(std::string& out, const CellGrid& view, const KeyCells& cells) {
-  if (caps_.sc.empty() || caps_.rc.empty()) return;
-  for (int column = cells.first_column; column <= cells.last_column; ++column) {
+  for (int column = cells.first_column - 1; column >= 1; --column) {
     Look look = look_at(view, cells.row, column);
     if (look.glyph == 0x20) continue;
     set_pen(out, look.pen);
-    break;
+    return;
   }
-  save_row_ = cells.row;
-  save_cursor_at(out, cells.row, cells.first_column);
 }
 
 KeyCells FrameWriter::cursor_cells(const CursorView& cursor) const {

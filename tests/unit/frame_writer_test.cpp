@@ -252,15 +252,34 @@ TEST(FrameWriter, GoesBackToASavedCursorOnlyInThePenItWasSavedIn) {
     SCOPED_TRACE(place_only ? "restoring the place only" : "restoring the pen too");
     WriterOnEmulator terminal("xterm-256color", {}, "UTF-8", place_only);
     auto view = program_like_frame();
-    fill(view, 7, 29, "    Send to Node 1     ", 0x4F);
-    auto first = terminal.draw(view, {1, 1, CursorLook::hidden, KeyCells{7, 29, 51}});
-    EXPECT_TRUE(first.ends_with("\0337")) << "saved on the key's first cell";
+    fill(view, 8, 29, "    Send to Node 2     ", 0x71);
+    terminal.draw(view, {1, 1, CursorLook::hidden, KeyCells{7, 29, 51}});
+    fill(view, 7, 29, "    Send to Node 1     ", 0x71);
+    fill(view, 8, 29, "    Send to Node 2     ", 0x4F);
+    auto move = terminal.draw(view, {1, 1, CursorLook::hidden, KeyCells{8, 29, 51}});
+    EXPECT_NE(move.find("\0337"), std::string::npos) << "saved on the entry";
     fill(view, 20, 40, "Y", 0x1E);
     terminal.draw(view, {1, 1, CursorLook::hidden, KeyCells{20, 40, 40}});
-    fill(view, 7, 29, "X", 0x17);
-    terminal.draw(view, {1, 1, CursorLook::hidden, KeyCells{7, 29, 51}});
+    fill(view, 8, 29, "X", 0x17);
+    terminal.draw(view, {1, 1, CursorLook::hidden, KeyCells{8, 29, 51}});
     EXPECT_TRUE(shows_exactly(terminal.screen(), view));
   }
+}
+
+// Some terminals (libvterm among them) restore the cursor's look with its
+// place: once the look has changed, the saved place is not gone back to.
+TEST(FrameWriter, ForgetsASavedCursorOnceItsLookChanges) {
+  WriterOnEmulator terminal("xterm-256color");
+  auto view = program_like_frame();
+  terminal.draw(view, {1, 1, CursorLook::hidden, KeyCells{7, 29, 51}});
+  fill(view, 7, 29, "    Send to Node 1     ", 0x71);
+  fill(view, 8, 29, "    Send to Node 2     ", 0x1F);
+  ASSERT_NE(terminal.draw(view, {1, 1, CursorLook::hidden, KeyCells{8, 29, 51}}).find("\0337"),
+            std::string::npos);
+  terminal.draw(view, {20, 40, CursorLook::underline});
+  terminal.draw(view, {8, 29, CursorLook::underline});
+  EXPECT_TRUE(terminal.screen().cursor().visible);
+  EXPECT_EQ(terminal.screen().cursor().row, 8);
 }
 
 }  // namespace
