@@ -289,11 +289,12 @@ void FrameWriter::draw_row(std::string& out, const CellGrid& view, int row) {
       column = next;
       continue;
     }
-    // The move goes before the pen: a way back to a saved cursor needs the
-    // pen it was saved with.
-    move_to(out, row, column, true);
-    if (want.glyph == 0x20 && !shows_blank(want.pen))
+    if (want.glyph == 0x20 && !shows_blank(want.pen)) {
+      // The move before the pen: a way back to a saved cursor needs the
+      // pen it was saved with.
+      move_to(out, row, column, true);
       set_free_blank_pen(out, view, row, column, want.pen);
+    }
     draw_cell(out, row, column, cell_at(view, row, column).glyph, want);
     ++column;
   }
@@ -536,7 +537,7 @@ void FrameWriter::place_cursor(std::string& out, const CellGrid& view, const Cur
 
 // After a frame of more rows than a light-bar move (the box), the terminal
 // is left in the pen of the row around the key's cells (the box's frame),
-// the look the highlighted entry takes once the bar leaves it: the first
+// the colours the highlighted entry takes once the bar leaves it: the first
 // move then starts in the pen it draws in first, as every later one does.
 // A few bytes more are nothing in the box.
 void FrameWriter::ready_for_moves(std::string& out, const CellGrid& view, const KeyCells& cells) {
